@@ -2,6 +2,8 @@
 // them back as text.
 #include "datetime/date_time_spec.h"
 
+#include <cstring>
+
 namespace IO_Datetimes {
 
 namespace {
@@ -184,29 +186,57 @@ class FormatCompiler {
   FormatReader in_;
 };
 
+// "00" to "99", so that digits are written two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int DigitCount(uint32_t v) {
+  int n = 1;
+  for (uint32_t bound = 10; n < 10 && v >= bound; bound *= 10) ++n;
+  return n;
+}
+
+// `v` in decimal, zero-padded on the left to at least `width` characters.
+char* WriteUnsigned(char* out, uint32_t v, int width) {
+  const int digits = DigitCount(v);
+  char* const end = out + (digits > width ? digits : width);
+  char* p = end;
+  while (v >= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * v], 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  while (p > out) *--p = '0';
+  return end;
+}
+
+char* WritePair(char* out, uint32_t v) {
+  std::memcpy(out, &kDigitPairs[2 * v], 2);
+  return out + 2;
+}
+
 // printf("%0<width>i") of `value`: at least `width` characters, zero-padded
-// after the sign, the sign counted in the width.
+// after the sign, the sign counted in the width. The widths and ranges that
+// calendar fields take are written directly.
 char* WritePadded(char* out, int32_t value, int width) {
-  if (value >= 0 && value < 100 && width <= 2) {
-    if (value >= 10 || width == 2) *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
+  const uint32_t v = static_cast<uint32_t>(value);  // negative values become large
+  if (width == 2 && v < 100) return WritePair(out, v);
+  if (width == 1 && v < 10) {
+    *out = static_cast<char>('0' + v);
+    return out + 1;
   }
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    magnitude = 0u - magnitude;
-    --width;
-  }
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  for (int i = count; i < width; ++i) *out++ = '0';
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  if (width == 4 && v < 10000) return WritePair(WritePair(out, v / 100), v % 100);
+  if (value >= 0) return WriteUnsigned(out, v, width);
+  *out++ = '-';
+  return WriteUnsigned(out, 0u - v, width - 1);
 }
 
 char* WriteText(char* out, std::string_view text) {

@@ -1,7 +1,6 @@
 // Detection and strict parsing of date-time text.
 #include "datetime/datetime_parser.h"
 
-#include <charconv>
 #include <cstddef>
 #include <limits>
 
@@ -18,23 +17,23 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A cursor over [at, end) that counts accepted characters into `position` and
-// reads numbers into the parser's scan fields.
+// A cursor over [at, end) for one call. Every character it consumes counts as
+// accepted, so the position is the distance travelled; the scan fields of
+// the last number are kept here and written to the parser once, at the end.
 class TextScan {
  public:
-  TextScan(DatetimeParser& parser, const char* at, const char* end, int32_t& position)
-      : parser_(parser), at_(at), end_(end), position_(position) {}
+  TextScan(const char* at, const char* end) : start_(at), at_(at), end_(end) {}
 
   bool AtEnd() const { return at_ == end_; }
   size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
   // The character `ahead` places on, 0 past the end (0 is never expected).
   char Peek(size_t ahead = 0) const { return Remaining() > ahead ? at_[ahead] : 0; }
+  int32_t LastLength() const { return lastLength_; }
 
   // Accepts `c` when it comes next.
   bool Take(char c) {
     if (AtEnd() || *at_ != c) return false;
     ++at_;
-    ++position_;
     return true;
   }
   void TakeSpaces() {
@@ -42,57 +41,82 @@ class TextScan {
     }
   }
   // Accepts the next `n` characters, which the caller has looked at.
-  void Skip(size_t n) {
-    at_ += n;
-    position_ += static_cast<int32_t>(n);
-  }
+  void Skip(size_t n) { at_ += n; }
 
   // Reads decimal digits as a 32-bit integer from at most `readLimit`
-  // characters. Every element is non-negative, so a leading "-" is no number
+  // characters; a value that does not fit is an error, its digits still
+  // consumed. Every element is non-negative, so a leading "-" is no number
   // here (it would otherwise let "-0" through as 0).
   bool Number(int32_t& out, size_t readLimit = kUnlimited) {
-    if (Peek() == '-') {
-      Record(at_, DatetimeParser::ScanError::NoDigits);
+    const size_t available = Remaining() < readLimit ? Remaining() : readLimit;
+    // Most date and time elements are exactly two digits: read those directly.
+    if (available >= 2 && DigitAt(0) <= 9 && DigitAt(1) <= 9 && (available == 2 || DigitAt(2) > 9)) {
+      out = static_cast<int32_t>(DigitAt(0) * 10 + DigitAt(1));
+      EndNumber(2, DatetimeParser::ScanError::None);
+      return true;
+    }
+    size_t length = 0;
+    uint64_t number = 0;  // stops growing once past the int32 range
+    constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
+    for (; length < available && DigitAt(length) <= 9; ++length) {
+      if (number <= kMax) number = number * 10 + DigitAt(length);
+    }
+    if (length == 0) {
+      EndNumber(0, DatetimeParser::ScanError::NoDigits);
       return false;
     }
-    const char* stop = Remaining() > readLimit ? at_ + readLimit : end_;
-    const auto [ptr, ec] = std::from_chars(at_, stop, out);
-    Record(ptr, ec == std::errc()                      ? DatetimeParser::ScanError::None
-                : ec == std::errc::result_out_of_range ? DatetimeParser::ScanError::OutOfRange
-                                                       : DatetimeParser::ScanError::NoDigits);
-    return ec == std::errc();
+    if (number > kMax) {
+      EndNumber(length, DatetimeParser::ScanError::OutOfRange);
+      return false;
+    }
+    out = static_cast<int32_t>(number);
+    EndNumber(length, DatetimeParser::ScanError::None);
+    return true;
   }
 
   // A number of 1 to `maxLength` digits within [min, max].
   bool Element(int32_t& out, int32_t maxLength, int32_t min, int32_t max, size_t readLimit = kUnlimited) {
-    return Number(out, readLimit) && parser_.lastLength <= maxLength && out >= min && out <= max;
+    return Number(out, readLimit) && lastLength_ <= maxLength && out >= min && out <= max;
   }
 
-  // Digits after the decimal point, scaled to nanoseconds; sets `digits`.
-  bool Fraction(int32_t& nanos, int32_t& digits) {
+  // Digits after the decimal point, scaled to nanoseconds.
+  bool Fraction(int32_t& nanos) {
     int32_t number;
     if (!Number(number)) return false;
-    digits = parser_.lastLength;
     int64_t scaled = number;
-    for (int32_t d = digits; d < 9; ++d) scaled *= 10;
-    for (int32_t d = digits; d > 9 && scaled != 0; --d) scaled /= 10;
+    for (int32_t d = lastLength_; d < 9; ++d) scaled *= 10;
+    for (int32_t d = lastLength_; d > 9 && scaled != 0; --d) scaled /= 10;
     nanos = static_cast<int32_t>(scaled);
     return true;
   }
 
- private:
-  void Record(const char* ptr, DatetimeParser::ScanError error) {
-    parser_.scanEnd = ptr;
-    parser_.scanError = error;
-    parser_.lastLength = static_cast<int32_t>(ptr - at_);
-    position_ += parser_.lastLength;
-    at_ = ptr;
+  // Hands the scan fields of the last number and the position to the caller.
+  void Finish(DatetimeParser& parser, int32_t& position) const {
+    if (scanEnd_ != nullptr) {
+      parser.scanEnd = scanEnd_;
+      parser.scanError = scanError_;
+      parser.lastLength = lastLength_;
+    }
+    position = static_cast<int32_t>(at_ - start_);
   }
 
-  DatetimeParser& parser_;
+ private:
+  // The value of the digit `ahead` places on (which the caller has checked
+  // lies before the end), above 9 for any other character.
+  unsigned DigitAt(size_t ahead) const { return static_cast<unsigned char>(at_[ahead]) - unsigned{'0'}; }
+  void EndNumber(size_t length, DatetimeParser::ScanError error) {
+    at_ += length;
+    scanEnd_ = at_;
+    scanError_ = error;
+    lastLength_ = static_cast<int32_t>(length);
+  }
+
+  const char* const start_;
   const char* at_;
-  const char* end_;
-  int32_t& position_;
+  const char* const end_;
+  const char* scanEnd_ = nullptr;  // null until a number is read
+  DatetimeParser::ScanError scanError_ = DatetimeParser::ScanError::None;
+  int32_t lastLength_ = 0;
 };
 
 // The fraction kind recorded for a fraction of `digits` digits.
@@ -121,17 +145,8 @@ bool InYearRange(int32_t year) {
   return year >= DatetimeParser::MinYear && year <= DatetimeParser::MaxYear;
 }
 
-}  // namespace
-
-bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& position) {
-  const char* at = text;
-  const char* end = text + (length > 0 ? length : 0);
-  if (!SkipLeadingSpaces(at, end, position)) return false;
-  position = 0;
-  value.Clear();
-  spec.Clear();
-  TextScan in(*this, at, end, position);
-
+// DetectDatetime from the first character that is not a space.
+bool Detect(TextScan& in, DateTime& value, DateTimeSpec& spec) {
   // Date: yyyy S (m S d | d S m), or (m S d | d S m) S (yy | yyyy).
   int32_t first;
   if (!in.Number(first) || first < 1) return false;
@@ -153,7 +168,7 @@ bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& p
     return false;
   };
   const char separator = in.Peek();
-  if (lastLength == 4) {
+  if (in.LastLength() == 4) {
     if (!InYearRange(first)) return false;
     value.year = first;
     spec.dateFlags |= DF::df_yearFirst | DF::df_year4;
@@ -161,16 +176,16 @@ bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& p
     spec.dateSeparator = separator;
     int32_t second;
     if (!in.Element(second, 2, 1, 31) || !monthThenDay(second, separator)) return false;
-  } else if (lastLength == 1 || lastLength == 2) {
+  } else if (in.LastLength() == 1 || in.LastLength() == 2) {
     if (separator != '-' && separator != '/') return false;
     spec.dateSeparator = separator;
     if (!monthThenDay(first, separator)) return false;
     int32_t year;
     if (!in.Take(separator) || !in.Number(year) || year < 1) return false;
-    if (lastLength == 2) {
+    if (in.LastLength() == 2) {
       value.year = FullYear(year);
       spec.dateFlags |= DF::df_year2;
-    } else if (lastLength == 4 && InYearRange(year)) {
+    } else if (in.LastLength() == 4 && InYearRange(year)) {
       value.year = year;
       spec.dateFlags |= DF::df_year4;
     } else {
@@ -206,9 +221,8 @@ bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& p
     spec.timeFlags |= TF::tf_second;
     if (in.Take('.')) {
       if (in.AtEnd()) return true;
-      int32_t digits;
-      if (!in.Fraction(value.nanosecond, digits)) return false;
-      spec.timeFlags |= FractionFlags(digits);
+      if (!in.Fraction(value.nanosecond)) return false;
+      spec.timeFlags |= FractionFlags(in.LastLength());
     }
   }
 
@@ -242,14 +256,8 @@ bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& p
   return true;
 }
 
-bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& position) {
-  const char* at = text;
-  const char* end = text + (length > 0 ? length : 0);
-  if (!SkipLeadingSpaces(at, end, position)) return false;
-  position = 0;
-  value.Clear();
-  TextScan in(*this, at, end, position);
-
+// ParseToDatetime from the first character that is not a space.
+bool Parse(TextScan& in, DateTime& value, const DateTimeSpec& spec) {
   // An element written right against the next number (no separator between)
   // is read with at most its own width of digits, so "20240105" splits as
   // "yyyymmdd" says; elsewhere all digits are read and the width checked.
@@ -278,9 +286,9 @@ bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& 
           const bool four = spec.dateFlags & DF::df_year4;
           int32_t year;
           if (!in.Number(year, limit(separated, four ? 4 : 2)) || year < 1) return false;
-          if (lastLength == 2 && (spec.dateFlags & DF::df_year2)) {
+          if (in.LastLength() == 2 && (spec.dateFlags & DF::df_year2)) {
             value.year = FullYear(year);
-          } else if (lastLength == 4 && four && InYearRange(year)) {
+          } else if (in.LastLength() == 4 && four && InYearRange(year)) {
             value.year = year;
           } else {
             return false;
@@ -289,11 +297,11 @@ bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& 
         }
         case Part::Month:
           if (!in.Element(value.month, 2, 1, 12, limit(separated, 2))) return false;
-          if ((spec.dateFlags & DF::df_month2) && lastLength != 2) return false;
+          if ((spec.dateFlags & DF::df_month2) && in.LastLength() != 2) return false;
           break;
         case Part::Day:
           if (!in.Element(value.day, 2, 1, 31, limit(separated, 2))) return false;
-          if ((spec.dateFlags & DF::df_day2) && lastLength != 2) return false;
+          if ((spec.dateFlags & DF::df_day2) && in.LastLength() != 2) return false;
           break;
       }
     }
@@ -307,7 +315,7 @@ bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& 
   // separator or nothing follows (else the next element follows directly).
   const auto element = [&](int32_t& field, uint16_t twoDigitFlag, int32_t min, int32_t max, bool then) {
     if (!in.Element(field, 2, min, max, limit(then, 2))) return false;
-    return !(flags & twoDigitFlag) || lastLength == 2;
+    return !(flags & twoDigitFlag) || in.LastLength() == 2;
   };
   if (spec.dateTimeSeparator != 0 && !in.Take(spec.dateTimeSeparator)) return false;
   const bool clock24 = flags & TF::tf_clock24;
@@ -320,8 +328,7 @@ bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& 
     if (!element(value.second, TF::tf_second2, 0, 59, true)) return false;
   }
   if (flags & TF::tf_millis) {
-    int32_t digits;
-    if (!in.Take('.') || !in.Fraction(value.nanosecond, digits)) return false;
+    if (!in.Take('.') || !in.Fraction(value.nanosecond)) return false;
   }
   if (flags & (TF::tf_markerUpper | TF::tf_markerLower)) {
     if (spec.ampmSeparator != 0 && !in.Take(spec.ampmSeparator)) return false;
@@ -339,6 +346,31 @@ bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& 
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& position) {
+  const char* at = text;
+  const char* end = text + (length > 0 ? length : 0);
+  if (!SkipLeadingSpaces(at, end, position)) return false;
+  value.Clear();
+  spec.Clear();
+  TextScan in(at, end);
+  const bool found = Detect(in, value, spec);
+  in.Finish(*this, position);
+  return found;
+}
+
+bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& position) {
+  const char* at = text;
+  const char* end = text + (length > 0 ? length : 0);
+  if (!SkipLeadingSpaces(at, end, position)) return false;
+  value.Clear();
+  TextScan in(at, end);
+  const bool parsed = Parse(in, value, spec);
+  in.Finish(*this, position);
+  return parsed;
 }
 
 }  // namespace IO_Datetimes
