@@ -350,7 +350,9 @@ bool Parse(TextScan& in, DateTime& value, const DateTimeSpec& spec) {
 
 }  // namespace
 
-bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& position) {
+// Flattened so that the scan cursor lives in registers through the whole
+// parse; table loading runs every date-time cell through here.
+[[gnu::flatten]] bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& position) {
   const char* at = text;
   const char* end = text + (length > 0 ? length : 0);
   if (!SkipLeadingSpaces(at, end, position)) return false;
@@ -362,7 +364,7 @@ bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& p
   return found;
 }
 
-bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& position) {
+[[gnu::flatten]] bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& position) {
   const char* at = text;
   const char* end = text + (length > 0 ? length : 0);
   if (!SkipLeadingSpaces(at, end, position)) return false;
