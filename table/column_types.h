@@ -47,8 +47,12 @@ inline constexpr int64_t _null_value_bigint = INT64_MIN;
 inline constexpr uint32_t _null_value_float = 0xFFFFFFFFu;               // bit pattern
 inline constexpr uint64_t _null_value_bigfloat = 0xFFFFFFFFFFFFFFFFull;  // bit pattern
 
-inline bool IsNullFloat(float v) { return std::bit_cast<uint32_t>(v) == _null_value_float; }
-inline bool IsNullDouble(double v) { return std::bit_cast<uint64_t>(v) == _null_value_bigfloat; }
+inline bool IsNullFloat(float v) {
+  return std::bit_cast<uint32_t>(v) == _null_value_float;
+}
+inline bool IsNullDouble(double v) {
+  return std::bit_cast<uint64_t>(v) == _null_value_bigfloat;
+}
 
 // A null text is one zero byte; the empty text (length 0) is not null.
 inline bool IsNullText(const unsigned char* bytes, uint64_t length) {
