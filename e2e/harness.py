@@ -138,6 +138,12 @@ def _readline_with_timeout(proc, timeout):
 def read_topic_python(bootstrap, topic=TOPIC, timeout=20.0):
     """Every message of partition 0 from the start to the current end, as (key, value) bytes,
     read with python3-kafka. A null key is None, an empty key b''."""
+    return [(r.key, r.value) for r in read_records(bootstrap, topic, timeout)]
+
+
+def read_records(bootstrap, topic=TOPIC, timeout=20.0):
+    """Every record of partition 0 from the start to the current end, in offset order, as
+    python3-kafka ConsumerRecords (key, value, timestamp in ms, ...)."""
     from kafka import KafkaConsumer, TopicPartition
     consumer = KafkaConsumer(bootstrap_servers=bootstrap, enable_auto_commit=False, group_id=None,
                              request_timeout_ms=int(timeout * 1000) + 1000,
@@ -154,7 +160,7 @@ def read_topic_python(bootstrap, topic=TOPIC, timeout=20.0):
                 records.extend(batch)
         if len(records) < end:
             raise AssertionError(f"read {len(records)} of {end} messages before the timeout")
-        return [(r.key, r.value) for r in sorted(records, key=lambda r: r.offset)[:end]]
+        return sorted(records, key=lambda r: r.offset)[:end]
     finally:
         consumer.close()
 
