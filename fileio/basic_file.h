@@ -14,8 +14,9 @@ namespace AppCore {
 // operations act only when Access is "w"; a failed write closes the file.
 //
 // Positions given to SetView, WriteToDisk and ResizeFile are file positions.
-// A byte-order mark skipped by OpenFile shifts Data and Size (MarkSkipped
-// bytes) only until the view is next changed or dropped.
+// A byte-order mark skipped by OpenFile shifts Data and Size (by MarkSkipped
+// bytes) until the next SetView, ClearView, ResizeFile or ClearAll,
+// which show the file's own bytes and size again.
 class BasicFile {
  public:
   // The view buffer (past a skipped mark); null without a view or when it is empty.
@@ -60,8 +61,9 @@ class BasicFile {
 
   // View of the whole file.
   bool SetView();
-  // View of `size` bytes from `offset`, clamped to the end of the file. False
-  // when no file is open or `offset` lies past the end (the view is then
+  // View of `size` bytes from `offset`, clamped to the end of the file. A
+  // range holding no file bytes gives an empty view (Data null). False when no
+  // file is open or `offset` lies past the end (the view is then
   // unchanged), or when the buffer cannot be allocated or read (no view).
   // Unwritten changes in the old view buffer are dropped.
   bool SetView(uint64_t offset, uint64_t size);

@@ -15,8 +15,9 @@ namespace AppCore {
 // call failures are also reported with perror on standard error.
 //
 // Positions given to SetView, WriteToDisk and ResizeFile are file positions.
-// A byte-order mark skipped by OpenFile shifts Data and Size (MarkSkipped
-// bytes) only until the view is next changed or dropped.
+// A byte-order mark skipped by OpenFile shifts Data and Size (by MarkSkipped
+// bytes) until the next SetView, ClearView, WriteToDisk, ResizeFile or ClearAll,
+// which show the file's own bytes and size again.
 class MMFile {
  public:
   // First byte of the view for the caller (past a skipped mark); null without a view.
@@ -69,9 +70,10 @@ class MMFile {
   // View of the whole file.
   bool SetView();
   // View of `size` bytes from `offset`, clamped to the end of the file; the
-  // mapping still spans the requested size. False when no file is open or
-  // `offset` lies past the end (the view is then unchanged), or when mmap fails
-  // (no view).
+  // mapping still spans the requested size. A range holding no file bytes
+  // gives an empty view (Data null, nothing mapped). False when no file is
+  // open or `offset` lies past the end (the view is then unchanged), or when
+  // mmap fails (no view).
   bool SetView(uint64_t offset, uint64_t size);
   // Unmaps the view; the file stays open.
   void ClearView();

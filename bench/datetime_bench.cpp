@@ -1,0 +1,227 @@
+// Cost per value of rendering and detecting date-time text, side by side with
+// the C library's strftime and strptime on the same values and texts. Each pair
+// produces the same text or the same fields (checked once before timing).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datetime/date_time.h"
+#include "datetime/date_time_spec.h"
+#include "datetime/datetime_parser.h"
+
+namespace {
+
+using IO_Datetimes::DateTime;
+using IO_Datetimes::DatetimeParser;
+using IO_Datetimes::DateTimeSpec;
+
+constexpr size_t kValues = 4096;  // a power of two, cycled through by the loops
+
+struct Fixture {
+  std::vector<DateTime> values;
+  std::vector<std::tm> tms;
+  std::vector<std::string> texts;  // "yyyy-mm-dd HH:mm:ss" of each value
+
+  Fixture() {
+    std::mt19937_64 rng(42);
+    DateTimeSpec spec;
+    spec.Set("yyyy-mm-dd HH:mm:ss");
+    for (size_t i = 0; i < kValues; ++i) {
+      // 1678 to 2262: the years DetectDatetime accepts.
+      DateTime value;
+      value.FromDatetime64_ns(static_cast<int64_t>(rng() % 18400000000000000000u) - 9200000000000000000);
+      std::tm tm{};
+      tm.tm_year = value.year - 1900;
+      tm.tm_mon = value.month - 1;
+      tm.tm_mday = value.day;
+      tm.tm_hour = value.hour;
+      tm.tm_min = value.minute;
+      tm.tm_sec = value.second;
+      values.push_back(value);
+      tms.push_back(tm);
+      texts.push_back(spec.DatetimeToString(value));
+    }
+  }
+};
+
+const Fixture& Data() {
+  static const Fixture fixture;
+  return fixture;
+}
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "datetime_bench: %s\n", what);
+  std::exit(1);
+}
+
+// The compared functions agree on every value before anything is timed.
+void CheckPairsAgree() {
+  const Fixture& data = Data();
+  DateTimeSpec micros;
+  micros.Set("yyyy-mm-dd HH:mm:ss.uss");
+  for (size_t i = 0; i < kValues; ++i) {
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[i]);
+    Require(data.texts[i] == std::string(text, n), "strftime and DatetimeToString differ");
+    std::snprintf(text + n, sizeof text - n, ".%06d", data.values[i].nanosecond / 1000);
+    Require(micros.DatetimeToString(data.values[i]) == text, "strftime+snprintf and DatetimeToString differ");
+
+    std::tm tm{};
+    Require(strptime(data.texts[i].c_str(), "%Y-%m-%d %H:%M:%S", &tm) != nullptr, "strptime failed");
+    DatetimeParser parser;
+    int32_t position = 0;
+    Require(parser.DetectDatetime(data.texts[i].data(), static_cast<int32_t>(data.texts[i].size()), position),
+            "DetectDatetime failed");
+    const DateTime& v = parser.value;
+    Require(tm.tm_year + 1900 == v.year && tm.tm_mon + 1 == v.month && tm.tm_mday == v.day &&
+                tm.tm_hour == v.hour && tm.tm_min == v.minute && tm.tm_sec == v.second,
+            "strptime and DetectDatetime differ");
+  }
+}
+
+void BM_DatetimeToString(benchmark::State& state) {
+  const Fixture& data = Data();
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss");
+  size_t i = 0;
+  for (auto _ : state) {
+    std::string text = spec.DatetimeToString(data.values[i++ & (kValues - 1)]);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DatetimeToString);
+
+void BM_DatetimeToChars(benchmark::State& state) {
+  const Fixture& data = Data();
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss");
+  char text[DateTimeSpec::kMaxTextLength];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(spec.DatetimeToChars(data.values[i++ & (kValues - 1)], text));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DatetimeToChars);
+
+void BM_Strftime(benchmark::State& state) {
+  const Fixture& data = Data();
+  char text[64];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[i++ & (kValues - 1)]));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Strftime);
+
+// With microseconds, which strftime cannot print: it needs an snprintf too.
+void BM_DatetimeToString_Micros(benchmark::State& state) {
+  const Fixture& data = Data();
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss.uss");
+  size_t i = 0;
+  for (auto _ : state) {
+    std::string text = spec.DatetimeToString(data.values[i++ & (kValues - 1)]);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DatetimeToString_Micros);
+
+void BM_StrftimeSnprintf_Micros(benchmark::State& state) {
+  const Fixture& data = Data();
+  char text[64];
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t k = i++ & (kValues - 1);
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]);
+    benchmark::DoNotOptimize(
+        std::snprintf(text + n, sizeof text - n, ".%06d", data.values[k].nanosecond / 1000));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StrftimeSnprintf_Micros);
+
+void BM_DetectDatetime(benchmark::State& state) {
+  const Fixture& data = Data();
+  DatetimeParser parser;
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& text = data.texts[i++ & (kValues - 1)];
+    int32_t position = 0;
+    benchmark::DoNotOptimize(parser.DetectDatetime(text.data(), static_cast<int32_t>(text.size()), position));
+    benchmark::DoNotOptimize(parser.value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DetectDatetime);
+
+void BM_ParseToDatetime(benchmark::State& state) {
+  const Fixture& data = Data();
+  DatetimeParser parser;
+  parser.spec.Set("yyyy-mm-dd HH:mm:ss");
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& text = data.texts[i++ & (kValues - 1)];
+    int32_t position = 0;
+    benchmark::DoNotOptimize(
+        parser.ParseToDatetime(text.data(), static_cast<int32_t>(text.size()), position));
+    benchmark::DoNotOptimize(parser.value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseToDatetime);
+
+void BM_Strptime(benchmark::State& state) {
+  const Fixture& data = Data();
+  size_t i = 0;
+  for (auto _ : state) {
+    std::tm tm{};
+    benchmark::DoNotOptimize(strptime(data.texts[i++ & (kValues - 1)].c_str(), "%Y-%m-%d %H:%M:%S", &tm));
+    benchmark::DoNotOptimize(tm);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Strptime);
+
+// Converting the count first, as a table cell is rendered.
+void BM_FromDatetime64AndToString(benchmark::State& state) {
+  std::vector<int64_t> counts(kValues);
+  std::mt19937_64 rng(7);
+  for (int64_t& c : counts) c = static_cast<int64_t>(rng());
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss.uss");
+  char text[DateTimeSpec::kMaxTextLength];
+  size_t i = 0;
+  for (auto _ : state) {
+    DateTime value;
+    value.FromDatetime64_ns(counts[i++ & (kValues - 1)]);
+    benchmark::DoNotOptimize(spec.DatetimeToChars(value, text));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FromDatetime64AndToString);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CheckPairsAgree();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

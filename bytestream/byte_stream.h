@@ -1,0 +1,202 @@
+// ByteStream: the typed key/value record container. Its serialised form, the
+// stream layout (stream_format.h), is the table file format and the form of
+// every nested stream.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bytestream/byte_stream_buffer.h"
+#include "bytestream/data_type.h"
+#include "fileio/char_buffer.h"
+#include "fileio/file_engine.h"
+
+// Where the record bytes of a stream live.
+enum StorageMode : int {
+  sm_view = 0,      // memory owned elsewhere; records are views, writers refuse
+  sm_records = 1,   // each record owns a heap block
+  sm_buffer = 2,    // one block in stream layout in `Buffer`; records view it
+  sm_file = 3,      // one block in stream layout, the mapped file in `Engine`
+  sm_external = 4,  // one block of caller memory, laid out once
+};
+
+// Ordered records with a key index. A later record with the same key shadows
+// an earlier one for the keyed operations; both stay in the stream.
+//
+// Pointers into record blocks (GetRecord, GetBufferPtr, AddBuffer, ...) stay
+// valid until the next write that may move a block. A stream and the views it
+// hands out are used by one thread at a time.
+class ByteStream {
+ public:
+  using PreAllocEntry = std::tuple<std::string, ByteStreamDataType, unsigned long>;
+
+  // When true, loading keeps records as views on the loaded bytes and every
+  // writer refuses to change the stream.
+  bool IsView;
+  StorageMode Mode;
+  // The contiguous block in sm_buffer.
+  AppCore::CharBuffer Buffer;
+  // The file read by Read, and the contiguous block (its mapping) in sm_file.
+  AppCore::FileEngine Engine;
+  std::vector<ByteStreamBuffer> Records;
+  // Key (compared as bytes) to the position of the last record with that key.
+  std::map<std::string, long> Index;
+  // Length of the stream layout of `Records`: 16 + sum(record size + 8).
+  unsigned long StreamSize;
+
+  explicit ByteStream(bool isView);
+  ~ByteStream() = default;
+  // Moves take every member; the source is left an empty stream without
+  // buffer or file.
+  ByteStream(ByteStream&& other) noexcept;
+  ByteStream& operator=(ByteStream&& other) noexcept;
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
+
+  // Drops every record (owned blocks are freed); keeps IsView, Mode, Buffer
+  // and Engine. A contiguous block is left as it is.
+  void Reset();
+  // Reset, then clears Buffer and closes the file in Engine.
+  void ClearAll();
+
+  // --- Loading and the stream layout -------------------------------------
+  // Replaces the records with those of the `len` bytes at `data`. Null data or
+  // fewer than 8 bytes: false, nothing changes. Otherwise the old records are
+  // dropped; on a malformed stream the records before the fault stay loaded
+  // and the result is false. With IsView the records view `data`, which must
+  // then outlive them; otherwise they are copied and Mode becomes sm_records.
+  // Reads nothing outside the given bytes.
+  bool LoadStream(char* data, unsigned long len);
+  // Maps `path` read-only into Engine, whole, and loads it; with IsView the
+  // records view the mapping, which the stream keeps open.
+  bool Read(const std::string& path);
+  static bool Validate(const std::string& path);
+  static bool ValidateStream(char* data, unsigned long len);
+
+  unsigned long GetStreamSize() const { return StreamSize; }
+  // The record count; `out` receives the N + 1 positions.
+  unsigned long GetPosList(std::vector<unsigned long>& out) const;
+  // Writes the stream layout of the records, StreamSize bytes, to `out`.
+  void GetStream(char* out) const;
+
+  // --- Key lookups --------------------------------------------------------
+  std::string GetRecordKey(unsigned long i) const;
+  long GetRecordIndex(const std::string& key) const;
+  unsigned long GetRecordValueSize(const std::string& key) const;
+  bool HasRecord(const std::string& key) const;
+  ByteStreamBuffer* GetRecord(unsigned long i);
+  ByteStreamBuffer* GetRecord(const std::string& key);
+
+  // --- Typed getters: false (or null) and `out` unchanged when the key is
+  // absent or its record has another type code. -----------------------------
+  bool GetBool(const std::string& key, bool& out) const;
+  bool GetChar(const std::string& key, char& out) const;
+  bool GetInt8(const std::string& key, signed char& out) const;
+  bool GetUInt8(const std::string& key, unsigned char& out) const;
+  bool GetInt16(const std::string& key, short& out) const;
+  bool GetUInt16(const std::string& key, unsigned short& out) const;
+  bool GetInt32(const std::string& key, int& out) const;
+  bool GetUInt32(const std::string& key, unsigned int& out) const;
+  bool GetInt64(const std::string& key, long& out) const;
+  bool GetUInt64(const std::string& key, unsigned long& out) const;
+  bool GetFloat(const std::string& key, float& out) const;
+  bool GetDouble(const std::string& key, double& out) const;
+
+  bool GetString(const std::string& key, std::string& out) const;
+  bool GetBuffer(const std::string& key, AppCore::CharBuffer& out) const;
+  // `dst` has room for GetRecordValueSize(key) bytes.
+  bool GetBuffer(const std::string& key, void* dst) const;
+  // The value bytes in place (no copy); null with `size` 0 for an empty value.
+  char* GetBufferPtr(const std::string& key, unsigned long& size);
+
+  bool GetInt8Vector(const std::string& key, std::vector<signed char>& out) const;
+  bool GetUInt8Vector(const std::string& key, std::vector<unsigned char>& out) const;
+  bool GetInt16Vector(const std::string& key, std::vector<short>& out) const;
+  bool GetUInt16Vector(const std::string& key, std::vector<unsigned short>& out) const;
+  bool GetInt32Vector(const std::string& key, std::vector<int>& out) const;
+  bool GetUInt32Vector(const std::string& key, std::vector<unsigned int>& out) const;
+  bool GetInt64Vector(const std::string& key, std::vector<long>& out) const;
+  bool GetUInt64Vector(const std::string& key, std::vector<unsigned long>& out) const;
+  bool GetFloatVector(const std::string& key, std::vector<float>& out) const;
+  bool GetDoubleVector(const std::string& key, std::vector<double>& out) const;
+  bool GetStringVector(const std::string& key, std::vector<std::string>& out) const;
+  bool GetBufferVector(const std::string& key, std::vector<AppCore::CharBuffer>& out) const;
+  // Item pointers in place (no copy); an empty item gives null and 0.
+  bool GetBufferVector(const std::string& key, std::vector<void*>& ptrs, std::vector<unsigned long>& sizes);
+
+  // Loads the nested stream under `key` (dt_stream, or a dt_buffer holding a
+  // valid stream) into `out`. With out.IsView the records view this stream's
+  // record, which must outlive them.
+  bool GetStream(const std::string& key, ByteStream& out) const;
+  // Replaces `out` with the streams of a dt_stream_vector record; each new
+  // stream has this stream's IsView.
+  bool GetStreamVector(const std::string& key, std::vector<ByteStream>& out) const;
+
+  // --- Writers ------------------------------------------------------------
+  // Stores `record` under its key, replacing the indexed record of that key or
+  // appending. In sm_buffer and sm_file the bytes are placed in the block;
+  // otherwise the block is adopted. `record` is left empty. Null, with nothing
+  // changed, when `record` is not well-formed.
+  ByteStreamBuffer* AddRecord(ByteStreamBuffer& record);
+  // Room for a `size`-byte value under `key` with code `type`: the record's
+  // position, or -1.
+  long WriteAlloc(const std::string& key, ByteStreamDataType type, unsigned long size);
+  bool NewAllocation(const std::string& key, ByteStreamDataType type, unsigned long size);
+  bool ResizeAllocation(long index, ByteStreamDataType type, unsigned long size);
+  void CopyEntry(ByteStream& source, const std::string& key);
+
+  void AddBool(const std::string& key, const bool& value);
+  void AddChar(const std::string& key, const char& value);
+  void AddInt8(const std::string& key, const signed char& value);
+  void AddUInt8(const std::string& key, const unsigned char& value);
+  void AddInt16(const std::string& key, const short& value);
+  void AddUInt16(const std::string& key, const unsigned short& value);
+  void AddInt32(const std::string& key, const int& value);
+  void AddUInt32(const std::string& key, const unsigned int& value);
+  void AddInt64(const std::string& key, const long& value);
+  void AddUInt64(const std::string& key, const unsigned long& value);
+  void AddFloat(const std::string& key, const float& value);
+  void AddDouble(const std::string& key, const double& value);
+  void AddString(const std::string& key, const std::string& text);
+  void AddBuffer(const std::string& key, const AppCore::CharBuffer& buffer);
+  void AddBuffer(const std::string& key, const void* data, unsigned long length);
+  // A dt_buffer record of `size` uninitialised bytes; returns its first value
+  // byte, null when IsView.
+  char* AddBuffer(const std::string& key, unsigned long size);
+
+  // --- Contiguous layout --------------------------------------------------
+  // Lays out the entries (key, code, value size) as one block in stream
+  // layout: in Buffer (sm_buffer) when `path` is empty, else in a new mapped
+  // file at `path` (sm_file). False when IsView or the file cannot be made.
+  bool PreAllocate(const std::vector<PreAllocEntry>& entries, const std::string& path);
+
+ private:
+  const ByteStreamBuffer* Find(const std::string& key) const;
+  const ByteStreamBuffer* FindTyped(const std::string& key, ByteStreamDataType type) const;
+  bool ViewsInto(const char* begin, unsigned long size) const;
+
+  template <typename T>
+  bool GetScalar(const std::string& key, ByteStreamDataType type, T& out) const;
+  template <typename T>
+  bool GetScalarVector(const std::string& key, ByteStreamDataType type, std::vector<T>& out) const;
+
+  ByteStreamBuffer* AdoptRecord(ByteStreamBuffer& record);
+  long Allocate(const std::string& key, ByteStreamDataType type, unsigned long size);
+  bool AppendRecord(const std::string& key, ByteStreamDataType type, unsigned long size);
+  bool ResizeRecord(long index, ByteStreamDataType type, unsigned long size);
+  char* AddValue(const std::string& key, ByteStreamDataType type, const void* data, unsigned long size);
+
+  // The contiguous block of sm_buffer and sm_file (byte_stream_block.cpp).
+  bool IsContiguous() const { return Mode == sm_buffer || Mode == sm_file; }
+  char* BlockData() const;
+  unsigned long BlockSize() const;
+  bool BlockHoldsRecords() const;
+  bool ResizeBlock(unsigned long size);
+  void PointRecordsAt(const std::vector<unsigned long>& positions);
+  void RecoverBlock(const std::vector<unsigned long>& positions);
+  bool AppendInBlock(const std::string& key, ByteStreamDataType type, unsigned long size);
+  bool ResizeInBlock(long index, ByteStreamDataType type, unsigned long size);
+};

@@ -1,0 +1,15 @@
+// Per-column format record of a table: the format code (for a date-time
+// column, the date-time format text), formula, theme, reference and display
+// name. A plain value; an empty one has every field empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ColumnFormat {
+  std::string Code;
+  std::string Formula;
+  std::vector<int> Theme;
+  std::string Reference;
+  std::string DisplayName;
+};

@@ -1,0 +1,137 @@
+// MiniFrad: the columnar table. A header (name, column and row counts),
+// per-column metadata, the fixed-width cell block `cTile` and the text heap
+// `cMint`. The two storage areas live in buffers owned by the table, in the
+// "cTile" and "cMint" records of a ByteStream, or in two files.
+//
+// cTile layout, column-major (r a row, c a column):
+//   column c fills NbRows * ColStride[c] bytes from NbRows * ColOffsets[c];
+//   fixed cell (r, c)   at NbRows * ColOffsets[c] + r * ColStride[c] (4 or 8 bytes);
+//   text column: NbRows uint64 cMint offsets from NbRows * ColOffsets[c], then
+//                NbRows uint16 lengths from NbRows * (ColOffsets[c] + 8).
+// A text is `length` bytes of cMint from its offset, without terminator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bytestream/byte_stream.h"
+#include "datetime/date_time_spec.h"
+#include "fileio/char_buffer.h"
+#include "fileio/file_engine.h"
+#include "table/column_format.h"
+#include "table/column_types.h"
+
+class MiniFrad {
+ public:
+  // Widths of a text cell's cMint offset slot and length slot; their sum is
+  // the stride of a text column.
+  static constexpr std::pair<int32_t, int32_t> TextStride{8, 2};
+
+  // Where cTile and cMint live.
+  enum BackingKind : int32_t { kNowhere = 0, kOwnBuffers = 1, kStreamRecords = 2, kFiles = 3 };
+
+  MiniFrad();
+  ~MiniFrad() = default;
+  MiniFrad(MiniFrad&& other);
+  MiniFrad& operator=(MiniFrad&& other);
+  MiniFrad(const MiniFrad&) = delete;
+  MiniFrad& operator=(const MiniFrad&) = delete;
+
+  // Back to the empty state. Frees the table's own buffers and closes its
+  // files; never frees storage that belongs to a stream.
+  void Clear();
+
+  // Loads the table stored in `stream`. With `reference` the cells stay in the
+  // stream's records (read-only, nothing copied): the stream must outlive the
+  // table's use of them. Without it the table works inside a contiguous
+  // stream (sm_buffer, sm_file) or takes its own copy. Returns true when the
+  // result is a valid table; on false the table is empty.
+  bool Load(ByteStream* stream, bool reference);
+  bool FromByteStream(ByteStream& stream) { return Load(&stream, true); }
+
+  // Rebuilds ColStride, ColOffsets, RowSize and DateTimeSpecs from NbCols,
+  // ColTypes and ColFormat; resizes ColSizes and ColFormat to NbCols.
+  void SyncMetadata();
+  bool Validate(bool checkData);
+
+  // Set the size of a storage area to exactly `size` bytes. False, and nothing
+  // changed, for a read-only table or one without growable storage.
+  bool ResizeCTile(unsigned long size);
+  bool ResizeCMint(unsigned long size);
+
+  static void MemCpy(unsigned char* dst, const unsigned char* src, unsigned long length, int);
+
+  // The part of cMint covered by the texts of rows rowA..rowB of text column
+  // `col`, as (offset of the first row's text, end of the last row's text).
+  // (0, 0) when there is no text storage or `col` is not a text column.
+  std::pair<uint64_t, uint64_t> GetCMintRange(unsigned long col, long rowA, long rowB) const;
+  std::pair<uint64_t, uint64_t> GetCMintRange(unsigned long col) const {
+    return GetCMintRange(col, 0, NbRows - 1);
+  }
+
+  // Cell addressing, row first. Null for a row or column outside the table.
+  // For a text column `part` 1 selects the length slot, any other the offset.
+  unsigned char* GetCTilePtr(long row, long col, int part) const;
+  // Start of a text cell's bytes in cMint; sets `length`. The offset is not
+  // checked against cMintSize: callers that read the bytes must.
+  unsigned char* GetCMintPtr(long row, long col, unsigned short& length) const;
+
+  // Cell values, column first. See table/mini_frad_cells.cpp for the rules.
+  bool ToString(long col, long row, std::string& out) const;
+  // Renders many cells of one column into the existing strings of `out`
+  // (rows[0..count-1], or every row when count < 1). Fails, `out` unchanged,
+  // when `out` is too short or a listed row lies outside the table.
+  bool ToStringVector(std::vector<std::string>& out, long col, long count, unsigned int* rows) const;
+  bool ToDouble(long col, long row, double& out, bool excelDates) const;
+  bool ToInt64(long col, long row, long& out, bool excelDates) const;
+  bool ToBuffer(long col, long row, AppCore::CharBuffer& out) const;
+  bool ValueIsNull(long col, long row);
+  std::pair<int64_t, int64_t> GetSize(long firstRow, long lastRow) const;
+
+  void FloatToString(float value, std::string& out, unsigned char minPlaces, unsigned char precision) const;
+  void DoubleToString(double value, std::string& out, unsigned char minPlaces, unsigned char precision) const;
+
+  uint64_t cTileSize = 0;
+  uint64_t cMintSize = 0;
+  unsigned char* cTile = nullptr;  // not owned
+  unsigned char* cMint = nullptr;  // not owned
+  std::string Name;
+  std::string Path;
+  int64_t NbCols = 0;
+  int64_t NbRows = 0;
+  std::vector<std::string> ColNames;
+  std::vector<int32_t> ColTypes;
+  std::vector<int32_t> ColSizes;
+  std::vector<ColumnFormat> ColFormat;
+  std::vector<int32_t> ColStride;
+  std::vector<int32_t> ColOffsets;
+  int64_t RowSize = 0;
+  bool Loaded = false;
+  bool ReadOnly = false;
+  std::vector<IO_Datetimes::DateTimeSpec> DateTimeSpecs;
+  int32_t Backing = kNowhere;
+  AppCore::CharBuffer cTileBuffer;
+  AppCore::CharBuffer cMintBuffer;
+  ByteStream* Stream = nullptr;  // not owned
+  AppCore::FileEngine cTileFile;
+  AppCore::FileEngine cMintFile;
+
+ private:
+  // Storage class of column `col`, which must lie inside the table; 0 for a
+  // type code outside the catalogue.
+  int32_t StorageOf(long col) const {
+    const int32_t type = ColTypes[col];
+    return IsKnownColumnType(type) ? column_types_lookup[type].StorageType : 0;
+  }
+  bool ReadHeader(ByteStream& stream);
+  void AttachStorage(ByteStream* stream, bool reference);
+  bool TextInHeap(uint64_t offset, uint64_t length) const {
+    return offset <= cMintSize && length <= cMintSize - offset;
+  }
+  void TakeOver(MiniFrad& other);
+  void RenderFixedCell(int32_t storage, long col, const unsigned char* cell, std::string& out) const;
+  struct Area;
+  bool ResizeArea(const Area& area, unsigned long size);
+};
