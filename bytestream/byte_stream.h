@@ -221,6 +221,17 @@ class ByteStream {
   bool GetDoubleVector2D(const std::string& key, std::vector<std::vector<double>>& out) const;
   bool GetStringVector2D(const std::string& key, std::vector<std::vector<std::string>>& out) const;
 
+  // --- Diagnostic dump ----------------------------------------------------
+  // Print to standard output; records that are not well-formed print nothing.
+  // One line per record: type name, key, value size and record size.
+  void LogInfo() const;
+  // LogRecord for every record in stream order.
+  void LogRecords(int indent, bool compact) const;
+  // The record and its value, or the records of a nested stream (dt_stream)
+  // or of each stream of a dt_stream_vector, indented 4 more spaces. The
+  // nested streams are read from `record` itself.
+  void LogRecord(const ByteStreamBuffer& record, int indent, bool compact) const;
+
  private:
   const ByteStreamBuffer* Find(const std::string& key) const;
   const ByteStreamBuffer* FindTyped(const std::string& key, ByteStreamDataType type) const;

@@ -102,6 +102,22 @@ class ByteStreamBuffer {
   // Element (row, col) of codes 35-45; else null.
   char* GetVectorElem(unsigned long row, unsigned long col) const;
 
+  // --- Value texts --------------------------------------------------------
+  // Texts of the value for the diagnostic dump. A record that is not
+  // well-formed gives "" (ValueToString) or "{}" (the others), and so does a
+  // vector value that its decoder refuses.
+  // The value bytes in double quotes, nothing escaped (T = std::string).
+  template <typename T>
+  std::string ValueToString() const;
+  // "{ a, b }", "{  }" when empty; integers in decimal, floats as "%f", texts
+  // in double quotes.
+  template <typename T>
+  std::string VectorValueToString() const;
+  // One line "{ " at `indent` spaces, one line per row at indent + 4, and "}"
+  // at `indent` spaces; no line break after the last line.
+  template <typename T>
+  std::string Vector2DValueToString(int indent) const;
+
  private:
   void Release();
 };
