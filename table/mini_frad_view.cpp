@@ -39,7 +39,8 @@ bool MiniFrad::CellsAddressable() const {
     const int64_t offset = ColOffsets[c];
     const int64_t stride = ColStride[c];
     if (offset < 0 || stride < 0 || offset + stride > RowSize) return false;
-    if (StorageOf(static_cast<long>(c)) == st_text && stride != TextStride.first + TextStride.second) return false;
+    if (StorageOf(static_cast<long>(c)) == st_text && stride != TextStride.first + TextStride.second)
+      return false;
   }
   uint64_t tileBytes = 0;
   if (__builtin_mul_overflow(static_cast<uint64_t>(NbRows), static_cast<uint64_t>(RowSize), &tileBytes) ||
@@ -70,7 +71,8 @@ MiniFrad::TextSpan MiniFrad::GetTextSpan(long col, long start, long end) const {
 
 // `offsets` is the column's block in the view's cTile: `rows` offset slots
 // (copied from this table), then `rows` length slots.
-void MiniFrad::CopyViewTexts(const TextSpan& span, unsigned char* offsets, uint64_t rows, unsigned char* heap) const {
+void MiniFrad::CopyViewTexts(const TextSpan& span, unsigned char* offsets, uint64_t rows,
+                             unsigned char* heap) const {
   if (!span.packed) {
     MemCpy(heap + span.base, cMint + span.lo, span.hi - span.lo, 0);
     for (uint64_t i = 0; i < rows; ++i) {
