@@ -281,7 +281,7 @@ TEST_P(LinkTest, RefusesAnInconsistentTable) {
 INSTANTIATE_TEST_SUITE_P(Modes, LinkTest, ::testing::Values(sm_records, sm_buffer, sm_file),
                          testsupport::ModeName);
 
-TEST(LinkTest, StreamThatRefusesWritesLeavesTheTableAlone) {
+TEST(LinkRefusalTest, StreamThatRefusesWritesLeavesTheTableAlone) {
   MiniFrad table = Mixed();
   unsigned char* tile = table.cTile;
   ByteStream view(true);

@@ -135,7 +135,7 @@ TEST(ViewRangeTest, RowsAreOrderedAndClampedToTheTable) {
   }
 }
 
-TEST(ViewTest, TableWithoutTextColumnsHasAnEmptyHeap) {
+TEST(ViewCellsTest, TableWithoutTextColumnsHasAnEmptyHeap) {
   TableBuilder b(4);
   b.Int64("n", {1, 2, 3, 4}).Float("f", {0.5f, 1.5f, 2.5f, 3.5f});
   ByteStream source(false);
@@ -151,7 +151,7 @@ TEST(ViewTest, TableWithoutTextColumnsHasAnEmptyHeap) {
 
 // Texts that do not lie in row order in the heap (or outside it) are packed
 // one by one: each view cell still holds its own row's text.
-TEST(ViewTest, TextsOutOfRowOrder) {
+TEST(ViewCellsTest, TextsOutOfRowOrder) {
   MiniFrad table = TenRows();
   // Column "city": row 3 takes row 8's text, row 4 points past the heap.
   unsigned char* offsets = table.GetCTilePtr(0, 4, 0);
@@ -173,7 +173,7 @@ TEST(ViewTest, TextsOutOfRowOrder) {
 
 // A view of the stream holding the table's own cells: adding the view's
 // records replaces the records the cells are read from.
-TEST(ViewTest, ViewIntoTheStreamHoldingTheCells) {
+TEST(ViewCellsTest, ViewIntoTheStreamHoldingTheCells) {
   const MiniFrad reference = TenRows();
   for (const StorageMode mode : {sm_records, sm_buffer}) {
     SCOPED_TRACE(mode);
@@ -192,7 +192,7 @@ TEST(ViewTest, ViewIntoTheStreamHoldingTheCells) {
 
 // Layout fields that do not describe the storage give a view without rows
 // instead of reads outside cTile.
-TEST(ViewTest, InconsistentLayoutGivesNoRows) {
+TEST(ViewCellsTest, InconsistentLayoutGivesNoRows) {
   const std::vector<std::pair<const char*, void (*)(MiniFrad&)>> damages = {
       {"short cTile", [](MiniFrad& t) { t.cTileSize -= 1; }},
       {"no cTile", [](MiniFrad& t) { t.cTile = nullptr; }},
@@ -216,7 +216,7 @@ TEST(ViewTest, InconsistentLayoutGivesNoRows) {
   }
 }
 
-TEST(ViewTest, StreamThatRefusesWritesReceivesNothing) {
+TEST(ViewCellsTest, StreamThatRefusesWritesReceivesNothing) {
   ByteStream view(true);
   TenRows().AddViewToByteStream(0, 5, view, "");
   EXPECT_TRUE(view.Records.empty());
