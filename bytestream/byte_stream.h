@@ -173,6 +173,65 @@ class ByteStream {
   // file at `path` (sm_file). False when IsView or the file cannot be made.
   bool PreAllocate(const std::vector<PreAllocEntry>& entries, const std::string& path);
 
+  // --- Vector records -----------------------------------------------------
+  // Writers of 1-D vectors (codes 18-28, in the order below), 2-D vectors
+  // (codes 35-45) and byte-block vectors (code 55); value layouts in
+  // vector_format.h and item_table.h. In sm_buffer and sm_file the record is
+  // allocated at its exact size in the block and written in place; otherwise,
+  // or when that fails, an owned record is stored. Nothing happens when IsView.
+  void AddInt8Vector(const std::string& key, const std::vector<signed char>& values);
+  void AddUInt8Vector(const std::string& key, const std::vector<unsigned char>& values);
+  void AddInt16Vector(const std::string& key, const std::vector<short>& values);
+  void AddUInt16Vector(const std::string& key, const std::vector<unsigned short>& values);
+  void AddInt32Vector(const std::string& key, const std::vector<int>& values);
+  void AddUInt32Vector(const std::string& key, const std::vector<unsigned int>& values);
+  void AddInt64Vector(const std::string& key, const std::vector<long>& values);
+  void AddUInt64Vector(const std::string& key, const std::vector<unsigned long>& values);
+  void AddFloatVector(const std::string& key, const std::vector<float>& values);
+  void AddDoubleVector(const std::string& key, const std::vector<double>& values);
+  void AddStringVector(const std::string& key, const std::vector<std::string>& values);
+  void AddInt8Vector2D(const std::string& key, const std::vector<std::vector<signed char>>& rows);
+  void AddUInt8Vector2D(const std::string& key, const std::vector<std::vector<unsigned char>>& rows);
+  void AddInt16Vector2D(const std::string& key, const std::vector<std::vector<short>>& rows);
+  void AddUInt16Vector2D(const std::string& key, const std::vector<std::vector<unsigned short>>& rows);
+  void AddInt32Vector2D(const std::string& key, const std::vector<std::vector<int>>& rows);
+  void AddUInt32Vector2D(const std::string& key, const std::vector<std::vector<unsigned int>>& rows);
+  void AddInt64Vector2D(const std::string& key, const std::vector<std::vector<long>>& rows);
+  void AddUInt64Vector2D(const std::string& key, const std::vector<std::vector<unsigned long>>& rows);
+  void AddFloatVector2D(const std::string& key, const std::vector<std::vector<float>>& rows);
+  void AddDoubleVector2D(const std::string& key, const std::vector<std::vector<double>>& rows);
+  void AddStringVector2D(const std::string& key, const std::vector<std::vector<std::string>>& rows);
+  // Item i is `sizes[i]` bytes at `ptrs[i]` (which may be null for size 0).
+  // Nothing is written when the two differ in length.
+  void AddBufferVector(const std::string& key, const std::vector<void*>& ptrs,
+                       const std::vector<unsigned long>& sizes);
+
+  // 2-D getters, codes 35-45: false with `out` unchanged when the key is
+  // absent or has another code; false with `out` emptied when the value is
+  // malformed (ByteStreamBuffer::GetVector2DValue).
+  bool GetInt8Vector2D(const std::string& key, std::vector<std::vector<signed char>>& out) const;
+  bool GetUInt8Vector2D(const std::string& key, std::vector<std::vector<unsigned char>>& out) const;
+  bool GetInt16Vector2D(const std::string& key, std::vector<std::vector<short>>& out) const;
+  bool GetUInt16Vector2D(const std::string& key, std::vector<std::vector<unsigned short>>& out) const;
+  bool GetInt32Vector2D(const std::string& key, std::vector<std::vector<int>>& out) const;
+  bool GetUInt32Vector2D(const std::string& key, std::vector<std::vector<unsigned int>>& out) const;
+  bool GetInt64Vector2D(const std::string& key, std::vector<std::vector<long>>& out) const;
+  bool GetUInt64Vector2D(const std::string& key, std::vector<std::vector<unsigned long>>& out) const;
+  bool GetFloatVector2D(const std::string& key, std::vector<std::vector<float>>& out) const;
+  bool GetDoubleVector2D(const std::string& key, std::vector<std::vector<double>>& out) const;
+  bool GetStringVector2D(const std::string& key, std::vector<std::vector<std::string>>& out) const;
+
+  // --- Diagnostic dump ----------------------------------------------------
+  // Print to standard output; records that are not well-formed print nothing.
+  // One line per record: type name, key, value size and record size.
+  void LogInfo() const;
+  // LogRecord for every record in stream order.
+  void LogRecords(int indent, bool compact) const;
+  // The record and its value, or the records of a nested stream (dt_stream)
+  // or of each stream of a dt_stream_vector, indented 4 more spaces. The
+  // nested streams are read from `record` itself.
+  void LogRecord(const ByteStreamBuffer& record, int indent, bool compact) const;
+
  private:
   const ByteStreamBuffer* Find(const std::string& key) const;
   const ByteStreamBuffer* FindTyped(const std::string& key, ByteStreamDataType type) const;

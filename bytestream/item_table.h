@@ -24,6 +24,10 @@ class ItemTable {
   // Only then do the accessors below describe the value; nothing they return
   // lies outside it.
   bool Parse(char* value, uint64_t size);
+  // The same checks for a table whose count is not stored in front of its
+  // offsets (the texts of a 2-D text value): `size` bytes from `offsets` to the
+  // end of the value hold O[0] .. O[count] and the items.
+  bool ParseOffsets(uint64_t count, char* offsets, uint64_t size);
 
   uint64_t Count() const { return count_; }
   uint64_t Begin(uint64_t i) const { return DecodeFixed64(offsets_ + 8 * i); }

@@ -2,19 +2,32 @@
 // are loaded as a stream (as views and as copies), every key is read through
 // every getter, nested streams are followed a few levels down, the records are
 // copied into an in-memory block, and every serialised form must reload to
-// itself. Any read outside the input or write outside an output is a fault.
+// itself. Every record also goes through the vector navigation members (all
+// they hand out must lie inside the record's value), the vector decoders and
+// value texts of every element type (a decoded value must encode back to the
+// same bytes), and the stream is dumped in both forms. Any read outside the
+// input or write outside an output is a fault.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "bytestream/byte_stream.h"
+#include "bytestream/value_text.h"
+#include "bytestream/vector_format.h"
 
 namespace {
 
 constexpr int kMaxDepth = 3;
+// Items, rows and columns visited per vector record.
+constexpr unsigned long kMaxItems = 64;
 
 // Reads every byte of [p, p + n) so that the sanitizer checks the range.
 void Touch(const void* p, unsigned long n) {
@@ -112,12 +125,95 @@ void ReadKey(ByteStream& s, const std::string& key, int depth) {
     for (size_t i = 0; i < ptrs.size(); ++i) Touch(ptrs[i], sizes[i]);
   }
 
+  std::vector<std::vector<signed char>> mi8;
+  std::vector<std::vector<unsigned char>> mu8;
+  std::vector<std::vector<short>> mi16;
+  std::vector<std::vector<unsigned short>> mu16;
+  std::vector<std::vector<int>> mi32;
+  std::vector<std::vector<unsigned int>> mu32;
+  std::vector<std::vector<long>> mi64;
+  std::vector<std::vector<unsigned long>> mu64;
+  std::vector<std::vector<float>> mf;
+  std::vector<std::vector<double>> md;
+  std::vector<std::vector<std::string>> ms;
+  s.GetInt8Vector2D(key, mi8);
+  s.GetUInt8Vector2D(key, mu8);
+  s.GetInt16Vector2D(key, mi16);
+  s.GetUInt16Vector2D(key, mu16);
+  s.GetInt32Vector2D(key, mi32);
+  s.GetUInt32Vector2D(key, mu32);
+  s.GetInt64Vector2D(key, mi64);
+  s.GetUInt64Vector2D(key, mu64);
+  s.GetFloatVector2D(key, mf);
+  s.GetDoubleVector2D(key, md);
+  s.GetStringVector2D(key, ms);
+
   if (depth >= kMaxDepth) return;
   ByteStream nested(s.IsView);
   if (s.GetStream(key, nested)) ReadEveryKey(nested, depth + 1);
   std::vector<ByteStream> list;
   if (s.GetStreamVector(key, list)) {
     for (ByteStream& item : list) ReadEveryKey(item, depth + 1);
+  }
+}
+
+// [p, p + n) lies inside the value of `record`; touches it.
+void CheckInside(const ByteStreamBuffer& record, const char* p, unsigned long n) {
+  if (p == nullptr) return;
+  const char* begin = record.Value();
+  const char* end = begin + record.ValueSize();
+  if (p < begin || p > end || n > static_cast<unsigned long>(end - p)) abort();
+  Touch(p, n);
+}
+
+// Navigation hands out nothing outside the value, for every code.
+void Navigate(const ByteStreamBuffer& record) {
+  const uint8_t type = record.Type();
+  const unsigned long count = record.GetVectorSize();
+  const unsigned long elements = record.GetVectorElemCount();
+  // A count that navigation reports is one the value can hold (the declared
+  // vector codes have no element layout to hold them against).
+  const bool opaque = (type >= dt_vec2_vector && type <= dt_mat4_vector) || type >= dt_vec2_vector2D;
+  if (!opaque && (count > record.ValueSize() || elements > record.ValueSize())) abort();
+  const bool rows = type >= dt_int8_vector2D && type <= dt_string_vector2D;
+  const unsigned long e = rows && type != dt_string_vector2D ? PODSize[type - dt_int8_vector2D + dt_int8] : 0;
+  for (unsigned long i = 0; i <= std::min(count, kMaxItems); ++i) {
+    const unsigned long size = record.GetVectorSize(i);
+    const char* item = record.GetVectorElem(i);
+    // Item i of a 1-D vector is `size` bytes; row i of a 2-D scalar value
+    // holds `size` elements of e bytes; a text row's first text is checked
+    // below, element by element.
+    CheckInside(record, item, rows ? e * size : size);
+    for (unsigned long col = 0; rows && col <= std::min(size, kMaxItems); ++col) {
+      CheckInside(record, record.GetVectorElem(i, col), record.GetVectorSize(i, col));
+    }
+  }
+}
+
+// Every decoder and value text of element type T on `record`; a value that
+// decodes encodes back to the same bytes.
+template <typename T>
+void DecodeAs(const ByteStreamBuffer& record) {
+  record.VectorValueToString<T>();
+  record.Vector2DValueToString<T>(4);
+  const std::string value(record.Value() == nullptr ? "" : std::string(record.Value(), record.ValueSize()));
+  std::vector<T> values;
+  if (record.IsWellFormed() && bytestream::DecodeVector(record.Value(), record.ValueSize(), values)) {
+    ByteStreamBuffer copy("", dt_none, 0);
+    if (!copy.SetVectorValue(values) || std::string(copy.Value(), copy.ValueSize()) != value) abort();
+  }
+  std::vector<std::vector<T>> rows;
+  if (record.GetVector2DValue(rows)) {
+    ByteStreamBuffer copy("", dt_none, 0);
+    if (!copy.SetVector2DValue(rows) || std::string(copy.Value(), copy.ValueSize()) != value) abort();
+  }
+}
+
+void ReadRecord(const ByteStreamBuffer& record) {
+  Navigate(record);
+  record.ValueToString<std::string>();
+  for (uint8_t code = dt_int8; code <= dt_string; ++code) {
+    bytestream::WithElementType(code, [&](auto zero) { DecodeAs<decltype(zero)>(record); });
   }
 }
 
@@ -129,6 +225,7 @@ void ReadEveryKey(ByteStream& s, int depth) {
   std::vector<std::string> keys;
   for (const auto& entry : s.Index) keys.push_back(entry.first);
   for (const std::string& key : keys) ReadKey(s, key, depth);
+  for (const ByteStreamBuffer& record : s.Records) ReadRecord(record);
   CheckSerialisation(s);
 }
 
@@ -140,6 +237,38 @@ void CopyIntoBlock(ByteStream& source) {
   for (const auto& entry : source.Index) block.CopyEntry(source, entry.first);
   if (block.Buffer.Size != block.GetStreamSize()) abort();
   if (std::memcmp(Serialise(block).get(), block.Buffer.Data, block.Buffer.Size) != 0) abort();
+}
+
+// Standard output goes to /dev/null while the stream is dumped.
+class Silenced {
+ public:
+  Silenced() : saved_(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      close(null);
+    }
+  }
+  ~Silenced() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+    }
+  }
+  Silenced(const Silenced&) = delete;
+  Silenced& operator=(const Silenced&) = delete;
+
+ private:
+  int saved_;
+};
+
+void Dump(const ByteStream& s) {
+  Silenced quiet;
+  s.LogInfo();
+  s.LogRecords(0, true);
+  s.LogRecords(2, false);
 }
 
 }  // namespace
@@ -154,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.LoadStream(bytes.get(), size);
     ReadEveryKey(s, 0);
     CopyIntoBlock(s);
+    if (view) Dump(s);
   }
   return 0;
 }
