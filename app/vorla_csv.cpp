@@ -23,8 +23,9 @@ void OnField(void* data, size_t size, void* context) {
   auto* state = static_cast<ParseState*>(context);
   if (state->stop) return;
   // With CSV_EMPTY_IS_NULL libcsv passes a null pointer for an unquoted empty field.
-  const CsvField field{data == nullptr ? std::string_view() : std::string_view(static_cast<char*>(data), size),
-                       data != nullptr};
+  const CsvField field{
+      data == nullptr ? std::string_view() : std::string_view(static_cast<char*>(data), size),
+      data != nullptr};
   if (!state->sink->Field(state->sink->context, field)) state->stop = true;
 }
 
@@ -39,7 +40,9 @@ void OnRecord(int, void* context) {
 }
 
 // RFC 4180 keeps spaces: no byte counts as padding around a field.
-int NoSpace(unsigned char) { return 0; }
+int NoSpace(unsigned char) {
+  return 0;
+}
 
 }  // namespace
 
@@ -62,11 +65,13 @@ CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink) {
       break;
     }
     at += piece;
+    if (sink.Progress != nullptr) sink.Progress(sink.context, at, text.size());
   }
   if (parsed && !state.stop && csv_fini(&parser, OnField, OnRecord, &state) != 0) parsed = false;
   result.records = state.records;
   if (!parsed) {
-    result.error = std::string(csv_strerror(csv_error(&parser))) + " in record " + std::to_string(state.records + 1);
+    result.error =
+        std::string(csv_strerror(csv_error(&parser))) + " in record " + std::to_string(state.records + 1);
   }
   csv_free(&parser);
   result.stopped = state.stop;

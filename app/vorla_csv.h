@@ -24,13 +24,15 @@ struct CsvSink {
   void* context;
   bool (*Field)(void* context, const CsvField& field);
   bool (*EndRecord)(void* context);
+  // When set, called after each piece of the input with the bytes parsed so far and the total.
+  void (*Progress)(void* context, size_t done, size_t total) = nullptr;
 };
 
 struct CsvResult {
   bool ok = false;
-  bool stopped = false;   // a sink callback asked to stop (its own message says why)
-  uint64_t records = 0;   // complete records delivered
-  std::string error;      // set when the text is not valid CSV
+  bool stopped = false;  // a sink callback asked to stop (its own message says why)
+  uint64_t records = 0;  // complete records delivered
+  std::string error;     // set when the text is not valid CSV
 };
 
 // Parses `text` (a whole file's bytes) with `delimiter` between fields. Spaces are kept as

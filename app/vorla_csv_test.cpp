@@ -46,7 +46,9 @@ TEST(ParseCsv, ReadsRfc4180Records) {
       {"line breaks inside quotes", "\"l1\nl2\r\nl3\",z\n", {{"l1\nl2\r\nl3", "z"}}},
       {"byte-order mark", "\xEF\xBB\xBFid,v\n1,2\n", {{"id", "v"}, {"1", "2"}}},
       {"spaces kept", " a , b \n", {{" a ", " b "}}},
-      {"empty unquoted is null, quoted is empty", "a,,\"\"\n,x,\n", {{"a", "<null>", ""}, {"<null>", "x", "<null>"}}},
+      {"empty unquoted is null, quoted is empty",
+       "a,,\"\"\n,x,\n",
+       {{"a", "<null>", ""}, {"<null>", "x", "<null>"}}},
       {"blank lines are no records", "a\n\n\nb\n", {{"a"}, {"b"}}},
       {"utf-8 and bytes kept", "\xC3\xA9t\xC3\xA9,\x01\n", {{"\xC3\xA9t\xC3\xA9", "\x01"}}},
       {"nothing", "", {}},
@@ -103,8 +105,10 @@ TEST(AppendCsvField, QuotesOnlyWhenNeeded) {
     std::string text;
     const char* written;
   } cases[] = {
-      {"plain", "plain"},   {"", "\"\""},         {"a,b", "\"a,b\""},        {"say \"x\"", "\"say \"\"x\"\"\""},
-      {"l1\nl2", "\"l1\nl2\""}, {"cr\r", "\"cr\r\""}, {" padded ", " padded "}, {"\xEF\xBB\xBFx", "\"\xEF\xBB\xBFx\""},
+      {"plain", "plain"},       {"", "\"\""},
+      {"a,b", "\"a,b\""},       {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"l1\nl2", "\"l1\nl2\""}, {"cr\r", "\"cr\r\""},
+      {" padded ", " padded "}, {"\xEF\xBB\xBFx", "\"\xEF\xBB\xBFx\""},
   };
   for (const auto& c : cases) {
     std::string out = "<";

@@ -99,9 +99,15 @@ void AppendJsonRow(MiniFrad& table, long row, std::string& out, std::string& cel
       return;
     }
     switch (kind) {
-      case CellKind::kNumber: out.append(cell); break;
-      case CellKind::kText: AppendJsonString(out, cell); break;
-      default: out.append("null"); break;
+      case CellKind::kNumber:
+        out.append(cell);
+        break;
+      case CellKind::kText:
+        AppendJsonString(out, cell);
+        break;
+      default:
+        out.append("null");
+        break;
     }
   }
   out.append("}\n");
@@ -142,8 +148,12 @@ bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::stri
   for (long row = 0; row < table.NbRows; ++row) {
     bool ok = true;
     switch (format) {
-      case ExportFormat::kCsv: AppendCsvRow(table, row, pending, cell, ok); break;
-      case ExportFormat::kJsonLines: AppendJsonRow(table, row, pending, cell, ok); break;
+      case ExportFormat::kCsv:
+        AppendCsvRow(table, row, pending, cell, ok);
+        break;
+      case ExportFormat::kJsonLines:
+        AppendJsonRow(table, row, pending, cell, ok);
+        break;
       case ExportFormat::kMessages:
         RowMessage::Encode(table, row, message, cell);
         pending.append(message);

@@ -10,8 +10,8 @@ namespace Vorla {
 struct ImportOptions {
   std::string input;
   std::string output;
-  std::string name;       // table name; empty: the output file's stem
-  std::string types;      // comma-separated type names or codes, one per column; empty: inferred
+  std::string name;   // table name; empty: the output file's stem
+  std::string types;  // comma-separated type names or codes, one per column; empty: inferred
   char delimiter = ',';
   bool header = true;     // the first record names the columns
   bool progress = false;  // a progress bar on standard error

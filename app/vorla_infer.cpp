@@ -105,6 +105,22 @@ std::string DateTimeShape::Format() const {
   return spec.Description();
 }
 
+bool ReadDateTime(std::string_view text, const IO_Datetimes::DateTimeSpec& spec, bool exact, int64_t& out) {
+  IO_Datetimes::DatetimeParser parser;
+  int32_t position = 0;
+  if (text.empty() || text[0] == ' ' || text.size() > INT32_MAX ||
+      !parser.DetectDatetime(text.data(), static_cast<int32_t>(text.size()), position) ||
+      static_cast<size_t>(position) != text.size()) {
+    return false;
+  }
+  if (exact) {
+    char rendered[IO_Datetimes::DateTimeSpec::kMaxTextLength];
+    if (std::string_view(rendered, spec.DatetimeToChars(parser.value, rendered)) != text) return false;
+  }
+  parser.value.ToDatetime64_ns(out);
+  return true;
+}
+
 void ColumnGuess::Add(std::string_view text) {
   seen_ = true;
   if (number_) {

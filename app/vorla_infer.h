@@ -39,6 +39,10 @@ class DateTimeShape {
   bool needsOne_[kElements] = {};
 };
 
+// Reads a date-time text (any shape DatetimeParser detects, the whole text) into nanoseconds
+// since 1970-01-01. With `exact`, true only when `spec` renders the value back to exactly `text`.
+bool ReadDateTime(std::string_view text, const IO_Datetimes::DateTimeSpec& spec, bool exact, int64_t& out);
+
 class ColumnGuess {
  public:
   void Add(std::string_view text);

@@ -12,6 +12,5 @@ std::string DescribeTable(const MiniFrad& table);
 
 // The subcommands; each returns the exit status.
 int RunInfo(const std::string& path);
-int RunHead(const std::string& path, long rows);
 
 }  // namespace Vorla

@@ -19,7 +19,9 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) {
+  stopRequested = 1;
+}
 
 int64_t NowNs() {
   timespec t{};
@@ -70,7 +72,8 @@ bool Configure(rd_kafka_conf_t* conf, const StreamOptions& options) {
 
 void PrintProgress(const StreamTotals& totals, double seconds) {
   std::fprintf(stderr, "\rsent %llu  delivered %llu  failed %llu  %.0f msg/s   ",
-               static_cast<unsigned long long>(totals.sent), static_cast<unsigned long long>(totals.delivered),
+               static_cast<unsigned long long>(totals.sent),
+               static_cast<unsigned long long>(totals.delivered),
                static_cast<unsigned long long>(totals.failed), seconds > 0 ? totals.sent / seconds : 0.0);
 }
 
@@ -119,11 +122,12 @@ class Publisher {
   bool Send(long row) {
     RowMessage::Encode(table_, row, message_, cell_);
     if (keyColumn_ >= 0) table_.ToString(keyColumn_, row, key_);
+    const void* key = keyColumn_ >= 0 ? key_.data() : nullptr;
+    const size_t keySize = keyColumn_ >= 0 ? key_.size() : 0;
     for (;;) {
       const rd_kafka_resp_err_t err = rd_kafka_producev(
           producer_, RD_KAFKA_V_TOPIC(options_.topic.c_str()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
-          RD_KAFKA_V_KEY(keyColumn_ >= 0 ? key_.data() : nullptr, keyColumn_ >= 0 ? key_.size() : 0),
-          RD_KAFKA_V_VALUE(message_.data(), message_.size()), RD_KAFKA_V_END);
+          RD_KAFKA_V_KEY(key, keySize), RD_KAFKA_V_VALUE(message_.data(), message_.size()), RD_KAFKA_V_END);
       if (err == RD_KAFKA_RESP_ERR_NO_ERROR) {
         ++totals_.sent;
         return true;

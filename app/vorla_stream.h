@@ -13,11 +13,11 @@ struct StreamOptions {
   std::string path;
   std::string brokers = "127.0.0.1:9092";
   std::string topic = "klv_kafka_stream.topic";
-  uint64_t intervalMs = 100;   // 0: as fast as the producer takes them
-  uint64_t count = 0;          // messages to send; 0 for no limit
-  int64_t start = 0;           // first row
-  bool loop = true;            // back to row 0 after the last row
-  std::string keyColumn;       // name of the column whose cell text is the key; empty: no key
+  uint64_t intervalMs = 100;            // 0: as fast as the producer takes them
+  uint64_t count = 0;                   // messages to send; 0 for no limit
+  int64_t start = 0;                    // first row
+  bool loop = true;                     // back to row 0 after the last row
+  std::string keyColumn;                // name of the column whose cell text is the key; empty: no key
   std::vector<std::string> properties;  // librdkafka settings as "name=value"
   uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
 };
