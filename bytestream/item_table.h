@@ -1,8 +1,9 @@
-// Decoder of the item table shared by text vectors, stream vectors and buffer
+// Encoder and decoder of the item table shared by text vectors, stream vectors and buffer
 // vectors: a count, an offset table and the items' bytes.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bytestream/coding.h"
 
@@ -39,5 +40,32 @@ class ItemTable {
   const char* offsets_ = nullptr;
   char* data_ = nullptr;
 };
+
+// Value size of an item table over items of these lengths (16 + 8C + the sum
+// of the lengths); false when that does not fit in 64 bits.
+inline bool ItemTableSize(const std::vector<uint64_t>& lengths, uint64_t& size) {
+  if (lengths.size() > (UINT64_MAX - 16) / 8) return false;
+  uint64_t total = 16 + 8 * lengths.size();
+  for (const uint64_t length : lengths) {
+    if (length > UINT64_MAX - total) return false;
+    total += length;
+  }
+  size = total;
+  return true;
+}
+
+// Writes the count and the offsets (running sums of `lengths` from 0) at
+// `value` and returns the start of the item area, where item i goes at
+// offset O[i]. `value` holds ItemTableSize(lengths) bytes.
+inline char* EncodeItemTable(char* value, const std::vector<uint64_t>& lengths) {
+  EncodeFixed64(value, lengths.size());
+  uint64_t offset = 0;
+  EncodeFixed64(value + 8, offset);
+  for (uint64_t i = 0; i < lengths.size(); ++i) {
+    offset += lengths[i];
+    EncodeFixed64(value + 16 + 8 * i, offset);
+  }
+  return value + 16 + 8 * lengths.size();
+}
 
 }  // namespace bytestream
