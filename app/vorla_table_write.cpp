@@ -2,7 +2,7 @@
 //
 // Temporary path until the table's own writers are in the library: the table is started by
 // setting its fields as the table's Set does, and the stored-table records are written with the
-// ByteStream writers ("ColFormat" in the list-of-codes form that Load reads).
+// ByteStream writers in the stored-table layout that Load reads.
 #include "app/vorla_table_write.h"
 
 #include <unistd.h>
@@ -44,9 +44,16 @@ std::string StoredTableBytes(const MiniFrad& table, const std::string& name) {
   stream.AddStringVector("ColNames", table.ColNames);
   stream.AddInt32Vector("ColTypes", table.ColTypes);
   stream.AddInt32Vector("ColSizes", table.ColSizes);
-  std::vector<std::string> codes;
-  for (const ColumnFormat& format : table.ColFormat) codes.push_back(format.Code);
-  stream.AddStringVector("ColFormat", codes);
+  std::vector<ByteStream> formats;
+  for (const ColumnFormat& format : table.ColFormat) {
+    ByteStream& f = formats.emplace_back(false);
+    f.AddString("Code", format.Code);
+    f.AddString("Formula", format.Formula);
+    f.AddInt32Vector("Theme", format.Theme);
+    f.AddString("Reference", format.Reference);
+    f.AddString("DisplayName", format.DisplayName);
+  }
+  stream.AddStreamVector("ColFormat", formats);
   stream.AddBuffer("cTile", table.cTile, table.cTileSize);
   stream.AddBuffer("cMint", table.cMint, table.cMintSize);
   std::string bytes(stream.GetStreamSize(), '\0');
