@@ -280,9 +280,10 @@ class ByteStream {
   // The uncompressed length in the first 8 bytes of a compressed form.
   unsigned long GetUncompressedSize(unsigned char* data) const;
   // Decompresses into a new block that becomes `Buffer`, then loads it like
-  // LoadStream (with IsView the records view `Buffer`). On any failure,
-  // including a declared length the data cannot expand to, the records and
-  // `Buffer` are untouched.
+  // LoadStream (with IsView the records view `Buffer`). When the data cannot
+  // be decompressed, including a declared length it cannot expand to (checked
+  // before allocating), or holds fewer than 8 bytes, the records and `Buffer`
+  // are untouched.
   void LoadCompressedStream(unsigned char* data, unsigned long len);
   void ReadCompressed(const std::string& path);
   // Opens `path` for in-place editing (sm_file): every later write resizes

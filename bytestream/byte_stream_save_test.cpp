@@ -237,3 +237,12 @@ TEST(ByteStreamOpenTest, FilesThatCannotBeEditedInPlaceAreRefused) {
   });
   EXPECT_EQ(s.Mode, sm_records);
 }
+
+TEST(ByteStreamOpenTest, AFailingStatusQueryIsRaised) {
+  testsupport::TempDir dir;
+  ByteStream s(false);
+  s.AddInt8("dropped", 1);
+  const std::string tooLong = dir.File(std::string(300, 'n'));  // ENAMETOOLONG, not absence
+  EXPECT_THROW(s.Open(tooLong), std::filesystem::filesystem_error);
+  EXPECT_TRUE(s.Records.empty());
+}

@@ -19,6 +19,21 @@ struct DecompressorFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+// The codec states are made once per thread and reused: a level-6
+// compressor takes hundreds of kilobytes to set up, which would dominate the
+// compression of small streams. Null when the allocation failed.
+libdeflate_compressor* Compressor() {
+  thread_local const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+      libdeflate_alloc_compressor(kLevel));
+  return compressor.get();
+}
+
+libdeflate_decompressor* Decompressor() {
+  thread_local const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+      libdeflate_alloc_decompressor());
+  return decompressor.get();
+}
+
 const char* ResultName(libdeflate_result result) {
   switch (result) {
     case LIBDEFLATE_SUCCESS:
@@ -41,13 +56,12 @@ uint64_t ZlibCompressBound(uint64_t n) {
 }
 
 uint64_t ZlibCompress(const char* src, uint64_t n, char* dst, uint64_t capacity, const char*& error) {
-  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kLevel));
+  libdeflate_compressor* compressor = Compressor();
   if (compressor == nullptr) {
     error = kOutOfMemory;
     return 0;
   }
-  const uint64_t written = libdeflate_zlib_compress(compressor.get(), src, n, dst, capacity);
+  const uint64_t written = libdeflate_zlib_compress(compressor, src, n, dst, capacity);
   // The library's only failure: the output did not fit.
   if (written == 0) error = ResultName(LIBDEFLATE_INSUFFICIENT_SPACE);
   return written;
@@ -55,8 +69,7 @@ uint64_t ZlibCompress(const char* src, uint64_t n, char* dst, uint64_t capacity,
 
 bool ZlibDecompress(const char* src, uint64_t n, char* dst, uint64_t capacity, uint64_t& written,
                     const char*& error) {
-  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
-      libdeflate_alloc_decompressor());
+  libdeflate_decompressor* decompressor = Decompressor();
   if (decompressor == nullptr) {
     error = kOutOfMemory;
     return false;
@@ -64,7 +77,7 @@ bool ZlibDecompress(const char* src, uint64_t n, char* dst, uint64_t capacity, u
   size_t consumed = 0;
   size_t produced = 0;
   const libdeflate_result result =
-      libdeflate_zlib_decompress_ex(decompressor.get(), src, n, dst, capacity, &consumed, &produced);
+      libdeflate_zlib_decompress_ex(decompressor, src, n, dst, capacity, &consumed, &produced);
   if (result != LIBDEFLATE_SUCCESS) {
     error = ResultName(result);
     return false;

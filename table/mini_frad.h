@@ -11,6 +11,7 @@
 // A text is `length` bytes of cMint from its offset, without terminator.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -134,4 +135,29 @@ class MiniFrad {
   void RenderFixedCell(int32_t storage, long col, const unsigned char* cell, std::string& out) const;
   struct Area;
   bool ResizeArea(const Area& area, unsigned long size);
+
+  // ---- Text-to-number conversion (table/text_to_number.cpp) ----
+ public:
+  // Convert the `length` bytes at `text` (no terminator needed, nothing read
+  // beyond them) to a number of the destination's type and write it to `dst`.
+  // A text that is not exactly one number of that type writes `failure`
+  // instead: the caller passes the column's null value. Integers: an optional
+  // "-" and decimal digits, within the type's range. Floats: the general
+  // decimal form with an optional exponent, or "inf", "infinity", "nan",
+  // "nan(...)", correctly rounded; out-of-range magnitudes give an infinity or
+  // zero. A null `dst` is left alone.
+  template <typename T>
+  requires std::same_as<T, int> || std::same_as<T, long>
+  static void ConvertCharsToINT(T* dst, const char* text, unsigned long length, const T& failure);
+  template <typename T>
+  requires std::same_as<T, float> || std::same_as<T, double>
+  static void ConvertCharsToFLT(T* dst, const char* text, unsigned long length, const T& failure);
+
+  // ---- Diagnostics (table/table_log.cpp) ----
+  // Human-readable descriptions of the table for logs; they print nothing.
+  // The header and the derived column layout, one line per list.
+  std::string LogInfo() const;
+  // A framed dump of the first `maxRows` rows (all when negative), titled
+  // `title`; with `details` text cells also show their cMint offset and length.
+  std::string LogRows(int32_t maxRows, const std::string& title, bool details) const;
 };
