@@ -37,6 +37,12 @@ int RunVorla(int argc, char** argv) {
   CLI::App* infoCmd = app.add_subcommand("info", "Show a table file's name, row count and columns");
   infoCmd->add_option("FILE", infoPath, "Table file")->required();
 
+  std::string headPath;
+  long headRows = 10;
+  CLI::App* headCmd = app.add_subcommand("head", "Show the first rows of a table file in a frame");
+  headCmd->add_option("FILE", headPath, "Table file")->required();
+  headCmd->add_option("-n", headRows, "Rows to show (default 10; negative: all)");
+
   std::string exportPath;
   std::string exportFormat = "csv";
   CLI::App* exportCmd = app.add_subcommand("export", "Write a table file's rows to standard output");
@@ -74,6 +80,7 @@ int RunVorla(int argc, char** argv) {
     return RunImport(import);
   }
   if (*infoCmd) return RunInfo(infoPath);
+  if (*headCmd) return RunHead(headPath, headRows);
   if (*exportCmd) return RunExport(exportPath, exportFormat);
   stream.loop = !noLoop;
   return RunStream(stream);

@@ -52,4 +52,17 @@ int RunInfo(const std::string& path) {
   return 0;
 }
 
+int RunHead(const std::string& path, long rows) {
+  TableFile file;
+  std::string error;
+  if (!OpenTableFile(path, file, error)) {
+    std::fprintf(stderr, "vorla head: %s\n", error.c_str());
+    return 1;
+  }
+  const auto shown = static_cast<int32_t>(std::clamp<long>(rows, -1, INT32_MAX));
+  const std::string text = file.table.LogRows(shown, file.table.Name, false);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
 }  // namespace Vorla

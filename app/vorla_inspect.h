@@ -12,5 +12,7 @@ std::string DescribeTable(const MiniFrad& table);
 
 // The subcommands; each returns the exit status.
 int RunInfo(const std::string& path);
+// The framed dump of the first `rows` rows (all when negative).
+int RunHead(const std::string& path, long rows);
 
 }  // namespace Vorla

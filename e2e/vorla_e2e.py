@@ -63,6 +63,19 @@ class CommandLineTest(VorlaTest):
             with self.subTest(args=args):
                 self.assertNotEqual(vorla(*args).returncode, 0)
 
+    def test_info_and_head(self):
+        table = self.make_table()
+        info = vorla("info", table)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        self.assertIn(b"rows: 4", info.stdout)
+        self.assertRegex(info.stdout, rb"score +BIG FLOAT +8")
+        head = vorla("head", table, "-n", "2")
+        self.assertEqual(head.returncode, 0, head.stderr)
+        lines = head.stdout.split(b"\n")
+        self.assertEqual(lines[2], b"id, name, score, note")
+        self.assertEqual(lines[4], b'1, "alpha", 2.5, "comma, and "quotes""')
+        self.assertEqual(lines[6], b"...")
+
     def test_missing_table_file(self):
         done = vorla("info", self.path("missing.vorla"))
         self.assertEqual(done.returncode, 1)
