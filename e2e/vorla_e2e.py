@@ -74,7 +74,7 @@ class CommandLineTest(VorlaTest):
         lines = head.stdout.split(b"\n")
         self.assertEqual(lines[2], b"id, name, score, note")
         self.assertEqual(lines[4], b'1, "alpha", 2.5, "comma, and "quotes""')
-        self.assertEqual(lines[6], b"...")
+        self.assertTrue(head.stdout.endswith(b"\n...\n" + b"-" * 80 + b"\n"))
 
     def test_missing_table_file(self):
         done = vorla("info", self.path("missing.vorla"))
