@@ -67,7 +67,9 @@ def main():
                           "--count", str(count)])
             print(f"  vorla stream        {t:7.2f} s  {count / t:12,.0f} msg/s")
         with harness.Broker(forward=False) as broker:
-            t, _ = timed(["kcat", "-P", "-b", broker.address, "-t", harness.TOPIC, messages])
+            # From standard input kcat produces one message per line.
+            with open(messages, "rb") as lines:
+                t, _ = timed(["kcat", "-P", "-b", broker.address, "-t", harness.TOPIC], stdin=lines)
             print(f"  kcat -P             {t:7.2f} s  {count / t:12,.0f} msg/s")
         with harness.Broker(forward=False) as broker:
             _, done = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "1",
