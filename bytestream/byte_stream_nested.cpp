@@ -60,11 +60,9 @@ void ByteStream::AddStreamVector(const std::string& key, std::vector<ByteStream>
   uint64_t size = 0;
   if (!bytestream::ItemTableSize(lengths, size)) return;
   AddEncoded(key, dt_stream_vector, size, staged, [&](char* value) {
-    char* item = bytestream::EncodeItemTable(value, lengths);
-    for (const ByteStream& stream : streams) {
-      stream.GetStream(item);
-      item += stream.GetStreamSize();
-    }
+    bytestream::EncodeFixed64(value, streams.size());
+    bytestream::ItemTableWriter items(value + 8, streams.size());
+    for (const ByteStream& stream : streams) stream.GetStream(items.Next(stream.GetStreamSize()));
   });
 }
 

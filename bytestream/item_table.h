@@ -54,18 +54,30 @@ inline bool ItemTableSize(const std::vector<uint64_t>& lengths, uint64_t& size) 
   return true;
 }
 
-// Writes the count and the offsets (running sums of `lengths` from 0) at
-// `value` and returns the start of the item area, where item i goes at
-// offset O[i]. `value` holds ItemTableSize(lengths) bytes.
-inline char* EncodeItemTable(char* value, const std::vector<uint64_t>& lengths) {
-  EncodeFixed64(value, lengths.size());
-  uint64_t offset = 0;
-  EncodeFixed64(value + 8, offset);
-  for (uint64_t i = 0; i < lengths.size(); ++i) {
-    offset += lengths[i];
-    EncodeFixed64(value + 16 + 8 * i, offset);
+// Writes the offsets O[0] .. O[n] of n items and makes room for the items
+// behind them, one item at a time: the one encoder of the offset table.
+class ItemTableWriter {
+ public:
+  // `offsets` holds 8 * (n + 1) offset bytes followed by the items.
+  ItemTableWriter(char* offsets, uint64_t n) : offset_(offsets), data_(offsets + 8 * (n + 1)) {
+    EncodeFixed64(offset_, 0);
   }
-  return value + 16 + 8 * lengths.size();
-}
+  // Records the next item's end offset and returns where its `length` bytes go.
+  char* Next(uint64_t length) {
+    end_ += length;
+    offset_ += 8;
+    EncodeFixed64(offset_, end_);
+    char* item = data_;
+    data_ += length;
+    return item;
+  }
+  // The first byte after the items written so far.
+  char* End() const { return data_; }
+
+ private:
+  char* offset_;
+  char* data_;
+  uint64_t end_ = 0;
+};
 
 }  // namespace bytestream

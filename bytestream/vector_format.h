@@ -75,18 +75,12 @@ uint64_t Vector2DValueSize(const std::vector<std::vector<T>>& rows) {
 // null bytes. Returns the first byte after the items.
 template <typename ForEach>
 char* EncodeItems(char* at, uint64_t n, ForEach forEach) {
-  char* offset = at;
-  char* data = at + 8 * (n + 1);
-  uint64_t end = 0;
-  EncodeFixed64(offset, 0);
+  ItemTableWriter items(at, n);
   forEach([&](const void* bytes, uint64_t length) {
-    end += length;
-    offset += 8;
-    EncodeFixed64(offset, end);
-    if (length != 0) std::memcpy(data, bytes, length);
-    data += length;
+    char* item = items.Next(length);
+    if (length != 0) std::memcpy(item, bytes, length);
   });
-  return data;
+  return items.End();
 }
 
 inline char* EncodeTexts(char* at, const std::vector<std::string>& texts) {

@@ -11,6 +11,10 @@ import signal
 import socket
 import subprocess
 import time
+import warnings
+
+# python3-kafka's bundled six warns on import under Python 3.11; the warning is noise here.
+warnings.filterwarnings("ignore", category=ImportWarning)
 
 TOPIC = "klv_kafka_stream.topic"
 FORWARD_PORT = 9092

@@ -7,6 +7,13 @@
 // value texts of every element type (a decoded value must encode back to the
 // same bytes), and the stream is dumped in both forms. Any read outside the
 // input or write outside an output is a fault.
+//
+// The same bytes are also loaded as a compressed form (an 8-byte length and a
+// zlib stream); what loads goes through the same reads, and must serialise,
+// copy and compress and load back to the same bytes. Random changes to
+// compressed bytes seldom decompress, so the custom mutator also changes the
+// decompressed stream and compresses it again (with zlib itself), which
+// carries the fuzzer past the codec into the loader.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +25,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "bytestream/byte_stream.h"
 #include "bytestream/value_text.h"
@@ -26,6 +34,9 @@
 namespace {
 
 constexpr int kMaxDepth = 3;
+// Compressed inputs declare at most 1032 times their size; this keeps that
+// in memory.
+constexpr size_t kMaxCompressedInput = 1 << 16;
 // Items, rows and columns visited per vector record.
 constexpr unsigned long kMaxItems = 64;
 
@@ -271,7 +282,51 @@ void Dump(const ByteStream& s) {
   s.LogRecords(2, false);
 }
 
+// A stream loaded from a compressed form: its byte views, its copy, and its
+// own compressed form must give back its serialised bytes.
+void CheckCompression(const ByteStream& s) {
+  const unsigned long size = s.GetStreamSize();
+  std::unique_ptr<char[]> bytes = Serialise(s);
+  std::unique_ptr<char[]> range(new char[size]);
+  s.GetStreamView(range.get(), 0, size);
+  if (std::memcmp(range.get(), bytes.get(), size) != 0) abort();
+  if (size > 9) {
+    s.GetStreamView(range.get(), 7, size - 9);
+    if (std::memcmp(range.get(), bytes.get() + 7, size - 9) != 0) abort();
+  }
+  const ByteStream copy = s.GetCopy();
+  if (copy.GetStreamSize() != size || std::memcmp(Serialise(copy).get(), bytes.get(), size) != 0) abort();
+  std::unique_ptr<unsigned char[]> packed(new unsigned char[s.GetCompressedSize()]);
+  const unsigned long length = s.GetCompressedStream(packed.get());
+  if (length == 0 || length > s.GetCompressedSize()) abort();
+  ByteStream back(false);
+  back.LoadCompressedStream(packed.get(), length);
+  if (back.GetStreamSize() != size || std::memcmp(Serialise(back).get(), bytes.get(), size) != 0) abort();
+}
+
 }  // namespace
+
+// libFuzzer's own mutator; absent when the corpus is only replayed.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  if (seed % 2 == 0 || size < 8) return LLVMFuzzerMutate(data, size, maxSize);
+  uint64_t declared = 0;
+  std::memcpy(&declared, data, 8);
+  std::vector<uint8_t> raw(std::min<uint64_t>(declared, kMaxCompressedInput) + 64);
+  uLongf rawSize = raw.size() - 64;
+  if (uncompress(raw.data(), &rawSize, data + 8, size - 8) != Z_OK)
+    return LLVMFuzzerMutate(data, size, maxSize);
+  rawSize = LLVMFuzzerMutate(raw.data(), rawSize, raw.size());
+  std::vector<uint8_t> packed(compressBound(rawSize));
+  uLongf packedSize = packed.size();
+  if (compress2(packed.data(), &packedSize, raw.data(), rawSize, 6) != Z_OK || packedSize + 8 > maxSize)
+    return LLVMFuzzerMutate(data, size, maxSize);
+  const uint64_t length = rawSize;
+  std::memcpy(data, &length, 8);
+  std::memcpy(data + 8, packed.data(), packedSize);
+  return packedSize + 8;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exactly-sized heap copy, so that any read past the input is caught.
@@ -284,6 +339,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadEveryKey(s, 0);
     CopyIntoBlock(s);
     if (view) Dump(s);
+  }
+  if (size > kMaxCompressedInput) return 0;
+  for (bool view : {true, false}) {
+    ByteStream s(view);
+    {
+      Silenced quiet;  // a failed load prints a line
+      s.LoadCompressedStream(reinterpret_cast<unsigned char*>(bytes.get()), size);
+    }
+    ReadEveryKey(s, 0);
+    CheckCompression(s);
   }
   return 0;
 }
