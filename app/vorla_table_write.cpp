@@ -1,8 +1,7 @@
 // Making and saving the table of vorla import (see vorla_table_write.h).
 //
-// Temporary path until the table's own writers are in the library: the table is started by
-// setting its fields as the table's Set does, and the stored-table records are written with the
-// ByteStream writers in the stored-table layout that Load reads.
+// The records are the table's own (AddToByteStream). Temporary until the table's New and Set
+// are in the library: the table is started by setting its fields as Set does.
 #include "app/vorla_table_write.h"
 
 #include <unistd.h>
@@ -35,27 +34,10 @@ void StartTable(MiniFrad& table, const std::string& name, long rows, std::vector
 
 namespace {
 
-// The stored-table records of `table`, as one stream layout.
+// The stored-table records of `table` (the table's own writer), as one stream layout.
 std::string StoredTableBytes(const MiniFrad& table, const std::string& name) {
   ByteStream stream(false);
-  stream.AddString("Name", name);
-  stream.AddInt64("NbCols", table.NbCols);
-  stream.AddInt64("NbRows", table.NbRows);
-  stream.AddStringVector("ColNames", table.ColNames);
-  stream.AddInt32Vector("ColTypes", table.ColTypes);
-  stream.AddInt32Vector("ColSizes", table.ColSizes);
-  std::vector<ByteStream> formats;
-  for (const ColumnFormat& format : table.ColFormat) {
-    ByteStream& f = formats.emplace_back(false);
-    f.AddString("Code", format.Code);
-    f.AddString("Formula", format.Formula);
-    f.AddInt32Vector("Theme", format.Theme);
-    f.AddString("Reference", format.Reference);
-    f.AddString("DisplayName", format.DisplayName);
-  }
-  stream.AddStreamVector("ColFormat", formats);
-  stream.AddBuffer("cTile", table.cTile, table.cTileSize);
-  stream.AddBuffer("cMint", table.cMint, table.cMintSize);
+  table.AddToByteStream(stream, name);
   std::string bytes(stream.GetStreamSize(), '\0');
   stream.GetStream(bytes.data());
   return bytes;
