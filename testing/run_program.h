@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@ namespace testsupport {
 // Runs argv[0] (found on PATH) with `argv` and waits for it. Its standard
 // output goes to the file `outputPath` (created or truncated) when that is
 // not empty. Returns the exit status, or -1 when it could not be started or
-// did not exit normally.
-inline int RunProgram(std::vector<std::string> argv, const std::string& outputPath = "") {
+// did not exit normally. `usage`, when given, receives the child's resource
+// use (its CPU time, which the caller's own clock does not see).
+inline int RunProgram(std::vector<std::string> argv, const std::string& outputPath = "",
+                      struct rusage* usage = nullptr) {
   std::vector<char*> args;
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
@@ -30,7 +33,8 @@ inline int RunProgram(std::vector<std::string> argv, const std::string& outputPa
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return -1;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  struct rusage ignored {};
+  while (wait4(child, &status, 0, usage != nullptr ? usage : &ignored) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
