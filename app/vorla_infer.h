@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 
 namespace Vorla {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datetime/date_time.h"
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 #include "datetime/datetime_parser.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "datetime/date_time.h"
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 
 namespace IO_Datetimes {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "datetime/date_time.h"
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 #include "datetime/datetime_parser.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bytestream/byte_stream.h"
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 #include "fileio/char_buffer.h"
 #include "fileio/file_engine.h"
 #include "table/column_format.h"

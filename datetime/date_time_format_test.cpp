@@ -1,6 +1,6 @@
 // Cases of DateTimeSpec: compiling format texts (every valid one, generated
 // from the grammar, and their near misses), rendering and description.
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 
 #include <gtest/gtest.h>
 

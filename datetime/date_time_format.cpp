@@ -1,6 +1,6 @@
 // Compiling date-time format texts, rendering values in them, and writing
 // them back as text.
-#include "datetime/date_time_spec.h"
+#include "datetime/date_time_format.h"
 
 #include <cstring>
 
