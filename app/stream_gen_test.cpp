@@ -124,6 +124,7 @@ class StreamGenRun : public ::testing::Test {
       queued_ = rd_kafka_outq_len(gen_.Producer);
       gen_.Quit();
     });
+    output_ = out.out;
     for (size_t start = 0, end; (end = out.out.find('\n', start)) != std::string::npos; start = end + 1) {
       lines.push_back(out.out.substr(start, end - start));
     }
@@ -133,6 +134,7 @@ class StreamGenRun : public ::testing::Test {
   testsupport::TempDir dir_;
   std::string path_;
   StreamGEN gen_;
+  std::string output_;
   int queued_ = 0;
 };
 
@@ -162,7 +164,9 @@ TEST_F(StreamGenRun, IntervalBeyondTheSignedRangeMeansNoPause) {
   EXPECT_LT(gen_.UpdateRate, 0);
   EXPECT_LT(seconds, 5.0);
   EXPECT_GT(queued_, 100);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Got STOP"), lines.end());
+  // Captured output is fully buffered here and the error lines fill whole buffers, so the
+  // line written straight to the descriptor may land inside another line; it is one write.
+  EXPECT_NE(output_.find("Got STOP\n"), std::string::npos);
   EXPECT_EQ(lines.back(), "Exiting StreamGEN");
 }
 
