@@ -35,8 +35,8 @@ class MiniFrad {
 
   MiniFrad();
   ~MiniFrad() = default;
-  MiniFrad(MiniFrad&& other);
-  MiniFrad& operator=(MiniFrad&& other);
+  MiniFrad(MiniFrad&& other) noexcept;
+  MiniFrad& operator=(MiniFrad&& other) noexcept;
   MiniFrad(const MiniFrad&) = delete;
   MiniFrad& operator=(const MiniFrad&) = delete;
 

@@ -131,6 +131,7 @@ bool MiniFrad::ToStringVector(std::vector<std::string>& out, long col, long coun
     }
   }
   if (cells == 0) return true;
+  if (cTile == nullptr) return false;
 
   auto rowAt = [&](long i) -> long { return listed ? rows[i] : i; };
   const unsigned char* base = cTile + NbRows * ColOffsets[col];
