@@ -173,6 +173,128 @@ class ByteStream {
   // file at `path` (sm_file). False when IsView or the file cannot be made.
   bool PreAllocate(const std::vector<PreAllocEntry>& entries, const std::string& path);
 
+  // --- Vector records -----------------------------------------------------
+  // Writers of 1-D vectors (codes 18-28, in the order below), 2-D vectors
+  // (codes 35-45) and byte-block vectors (code 55); value layouts in
+  // vector_format.h and item_table.h. In sm_buffer and sm_file the record is
+  // allocated at its exact size in the block and written in place; otherwise,
+  // or when that fails, an owned record is stored. Nothing happens when IsView.
+  void AddInt8Vector(const std::string& key, const std::vector<signed char>& values);
+  void AddUInt8Vector(const std::string& key, const std::vector<unsigned char>& values);
+  void AddInt16Vector(const std::string& key, const std::vector<short>& values);
+  void AddUInt16Vector(const std::string& key, const std::vector<unsigned short>& values);
+  void AddInt32Vector(const std::string& key, const std::vector<int>& values);
+  void AddUInt32Vector(const std::string& key, const std::vector<unsigned int>& values);
+  void AddInt64Vector(const std::string& key, const std::vector<long>& values);
+  void AddUInt64Vector(const std::string& key, const std::vector<unsigned long>& values);
+  void AddFloatVector(const std::string& key, const std::vector<float>& values);
+  void AddDoubleVector(const std::string& key, const std::vector<double>& values);
+  void AddStringVector(const std::string& key, const std::vector<std::string>& values);
+  void AddInt8Vector2D(const std::string& key, const std::vector<std::vector<signed char>>& rows);
+  void AddUInt8Vector2D(const std::string& key, const std::vector<std::vector<unsigned char>>& rows);
+  void AddInt16Vector2D(const std::string& key, const std::vector<std::vector<short>>& rows);
+  void AddUInt16Vector2D(const std::string& key, const std::vector<std::vector<unsigned short>>& rows);
+  void AddInt32Vector2D(const std::string& key, const std::vector<std::vector<int>>& rows);
+  void AddUInt32Vector2D(const std::string& key, const std::vector<std::vector<unsigned int>>& rows);
+  void AddInt64Vector2D(const std::string& key, const std::vector<std::vector<long>>& rows);
+  void AddUInt64Vector2D(const std::string& key, const std::vector<std::vector<unsigned long>>& rows);
+  void AddFloatVector2D(const std::string& key, const std::vector<std::vector<float>>& rows);
+  void AddDoubleVector2D(const std::string& key, const std::vector<std::vector<double>>& rows);
+  void AddStringVector2D(const std::string& key, const std::vector<std::vector<std::string>>& rows);
+  // Item i is `sizes[i]` bytes at `ptrs[i]` (which may be null for size 0).
+  // Nothing is written when the two differ in length.
+  void AddBufferVector(const std::string& key, const std::vector<void*>& ptrs,
+                       const std::vector<unsigned long>& sizes);
+
+  // 2-D getters, codes 35-45: false with `out` unchanged when the key is
+  // absent or has another code; false with `out` emptied when the value is
+  // malformed (ByteStreamBuffer::GetVector2DValue).
+  bool GetInt8Vector2D(const std::string& key, std::vector<std::vector<signed char>>& out) const;
+  bool GetUInt8Vector2D(const std::string& key, std::vector<std::vector<unsigned char>>& out) const;
+  bool GetInt16Vector2D(const std::string& key, std::vector<std::vector<short>>& out) const;
+  bool GetUInt16Vector2D(const std::string& key, std::vector<std::vector<unsigned short>>& out) const;
+  bool GetInt32Vector2D(const std::string& key, std::vector<std::vector<int>>& out) const;
+  bool GetUInt32Vector2D(const std::string& key, std::vector<std::vector<unsigned int>>& out) const;
+  bool GetInt64Vector2D(const std::string& key, std::vector<std::vector<long>>& out) const;
+  bool GetUInt64Vector2D(const std::string& key, std::vector<std::vector<unsigned long>>& out) const;
+  bool GetFloatVector2D(const std::string& key, std::vector<std::vector<float>>& out) const;
+  bool GetDoubleVector2D(const std::string& key, std::vector<std::vector<double>>& out) const;
+  bool GetStringVector2D(const std::string& key, std::vector<std::vector<std::string>>& out) const;
+
+  // --- Diagnostic dump ----------------------------------------------------
+  // Print to standard output; records that are not well-formed print nothing.
+  // One line per record: type name, key, value size and record size.
+  void LogInfo() const;
+  // LogRecord for every record in stream order.
+  void LogRecords(int indent, bool compact) const;
+  // The record and its value, or the records of a nested stream (dt_stream)
+  // or of each stream of a dt_stream_vector, indented 4 more spaces. The
+  // nested streams are read from `record` itself.
+  void LogRecord(const ByteStreamBuffer& record, int indent, bool compact) const;
+
+  // --- Nested streams, copies, views and pre-allocation -------------------
+  // Write `stream`'s layout as one dt_stream record, or the streams as one
+  // dt_stream_vector record (item table, item_table.h). A source that is this
+  // stream, or that holds view records (which may point into this stream's
+  // storage), is serialised into a temporary first.
+  void AddStream(const std::string& key, const ByteStream& stream);
+  void AddStreamVector(const std::string& key, std::vector<ByteStream>& streams);
+  // An independent deep copy in sm_records. Throws std::bad_alloc when the
+  // serialised stream cannot be held in memory.
+  ByteStream GetCopy() const;
+  // Copies the serialised bytes offset .. offset + n - 1 to `dst`, taken from
+  // the position table and the records in place. Bytes asked for past the end
+  // of the stream are not written.
+  void GetStreamView(char* dst, unsigned long offset, unsigned long n) const;
+  // Lays out the entries in the `capacity` bytes at `memory` (sm_external);
+  // the memory must outlive the records. False when IsView or when the
+  // layout does not fit.
+  bool PreAllocate(const std::vector<PreAllocEntry>& entries, char* memory, unsigned long& capacity);
+  // The layout plan of `entries`: entries with code dt_none, a code above
+  // dt_json, an empty key or an empty value are left out; a repeated key takes
+  // the later code and size at the first place. Returns the total stream
+  // length, or 0 (with empty outputs) when the plan does not fit in 64 bits.
+  static unsigned long GetPreAllocateDetails(const std::vector<PreAllocEntry>& entries,
+                                             std::vector<std::string>& keys,
+                                             std::vector<ByteStreamDataType>& types,
+                                             std::vector<unsigned long>& recordSizes,
+                                             std::vector<unsigned long>& positions);
+  static unsigned long GetPreAllocateSize(const std::vector<PreAllocEntry>& entries);
+
+  // --- Saving, compression and opening ------------------------------------
+  // The compressed form (compressed_format.h) is an 8-byte uncompressed
+  // length and one zlib stream. File failures print "Failed to create new
+  // file: %s\n" or "Failed to open file: %s\n", codec failures "Failed to
+  // (un)compress ByteStream with error: %s\n", on standard output.
+  //
+  // Save and SaveCompressed leave the stream unchanged. Saving over the file
+  // this stream has mapped writes a new file and renames it over the old one,
+  // so that the records viewing the old file stay valid; an opened stream
+  // whose file already holds it is only flushed by Save.
+  void Save(const std::string& path);
+  void SaveCompressed(const std::string& path);
+  // Room GetCompressedStream needs: the codec's bound for StreamSize, plus 8.
+  unsigned long GetCompressedSize() const;
+  // Writes the compressed form to `out`; its length, or 0 on failure.
+  unsigned long GetCompressedStream(unsigned char* out) const;
+  // The uncompressed length in the first 8 bytes of a compressed form.
+  unsigned long GetUncompressedSize(unsigned char* data) const;
+  // Decompresses into a new block that becomes `Buffer`, then loads it like
+  // LoadStream (with IsView the records view `Buffer`). When the data cannot
+  // be decompressed, including a declared length it cannot expand to (checked
+  // before allocating), or holds fewer than 8 bytes, the records and `Buffer`
+  // are untouched.
+  void LoadCompressedStream(unsigned char* data, unsigned long len);
+  void ReadCompressed(const std::string& path);
+  // Opens `path` for in-place editing (sm_file): every later write resizes
+  // and rewrites the mapped file, which always holds the current stream. A
+  // missing path is created as an empty stream. With IsView it is Read. False
+  // when the file cannot be opened or is not exactly the layout of its
+  // records; the stream is then empty, in sm_records, without a file.
+  // Throws std::filesystem::filesystem_error when the path's status cannot
+  // be queried.
+  bool Open(const std::string& path);
+
  private:
   const ByteStreamBuffer* Find(const std::string& key) const;
   const ByteStreamBuffer* FindTyped(const std::string& key, ByteStreamDataType type) const;
@@ -199,4 +321,10 @@ class ByteStream {
   void RecoverBlock(const std::vector<unsigned long>& positions);
   bool AppendInBlock(const std::string& key, ByteStreamDataType type, unsigned long size);
   bool ResizeInBlock(long index, ByteStreamDataType type, unsigned long size);
+
+  // Nested stream writers (byte_stream_nested.cpp): stores a `size`-byte value
+  // that `encode` writes, in place, or through a temporary when `staged`.
+  template <typename Encode>
+  void AddEncoded(const std::string& key, ByteStreamDataType type, unsigned long size, bool staged,
+                  const Encode& encode);
 };

@@ -148,29 +148,3 @@ bool ByteStream::ResizeInBlock(long index, ByteStreamDataType type, unsigned lon
   StreamSize = total;
   return true;
 }
-
-// Enters sm_buffer (empty `path`) or sm_file with a block holding an empty
-// stream, then places the entries one by one through the block writer: an
-// entry whose key repeats resizes the first one's record in place.
-bool ByteStream::PreAllocate(const std::vector<PreAllocEntry>& entries, const std::string& path) {
-  if (IsView) return false;
-  Reset();
-  if (!path.empty()) {
-    if (!Engine.NewFile(path, kEmptyStreamSize)) return false;
-    Mode = sm_file;
-  } else {
-    try {
-      Buffer.Resize(kEmptyStreamSize);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    Mode = sm_buffer;
-  }
-  bytestream::EncodePositionTable(BlockData(), {kEmptyStreamSize});
-  for (const auto& [key, type, size] : entries) {
-    const uint64_t valueSize = bytestream::EffectiveValueSize(type, size);
-    if (type == dt_none || type > bytestream::kMaxRecordType || key.empty() || valueSize == 0) continue;
-    if (Allocate(key, type, valueSize) < 0) return false;
-  }
-  return true;
-}

@@ -323,4 +323,11 @@ TEST(ByteStreamGetTest, StreamVectors) {
     EXPECT_FALSE(s->GetStreamVector("absent", out));
     EXPECT_EQ(out.size(), 3u);
   }
+  // A stream held in the output vector is not destroyed by reading into it.
+  std::string bytes = StreamBytes({RecordBytes(dt_stream_vector, "v", ItemTableBytes({a}))});
+  std::vector<ByteStream> list;
+  list.emplace_back(false);
+  ASSERT_TRUE(list[0].LoadStream(bytes.data(), bytes.size()));
+  EXPECT_FALSE(list[0].GetStreamVector("v", list));
+  EXPECT_TRUE(list[0].HasRecord("v"));
 }

@@ -6,6 +6,7 @@
 #include "bytestream/byte_stream.h"
 #include "bytestream/item_table.h"
 #include "bytestream/record_format.h"
+#include "bytestream/vector_format.h"
 
 namespace {
 
@@ -120,17 +121,10 @@ bool ByteStream::GetScalarVector(const std::string& key, ByteStreamDataType type
   if (record == nullptr) return false;
   char* value = nullptr;
   uint64_t size = 0;
-  if (!ValueOf(record, value, size) || size < 8) {
+  if (!ValueOf(record, value, size) || !bytestream::DecodeVector(value, size, out)) {
     out.clear();
     return false;
   }
-  const uint64_t count = bytestream::DecodeFixed64(value);
-  if (count > (size - 8) / sizeof(T) || count * sizeof(T) != size - 8) {
-    out.clear();
-    return false;
-  }
-  out.resize(count);
-  bytestream::DecodeScalarArray(value + 8, count, out.data());
   return true;
 }
 
@@ -173,13 +167,10 @@ bool ByteStream::GetStringVector(const std::string& key, std::vector<std::string
   if (record == nullptr) return false;
   char* value = nullptr;
   uint64_t size = 0;
-  bytestream::ItemTable items;
-  if (!ValueOf(record, value, size) || !items.Parse(value, size)) {
+  if (!ValueOf(record, value, size) || !bytestream::DecodeVector(value, size, out)) {
     out.clear();
     return false;
   }
-  out.resize(items.Count());
-  for (uint64_t i = 0; i < items.Count(); ++i) out[i].assign(items.Item(i), items.Length(i));
   return true;
 }
 

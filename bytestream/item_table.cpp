@@ -4,11 +4,13 @@
 namespace bytestream {
 
 bool ItemTable::Parse(char* value, uint64_t size) {
-  if (value == nullptr || size < 16) return false;
-  const uint64_t count = DecodeFixed64(value);
-  if (count > (size - 16) / 8) return false;
-  const char* offsets = value + 8;
-  const uint64_t dataSize = size - 16 - 8 * count;
+  if (value == nullptr || size < 8) return false;
+  return ParseOffsets(DecodeFixed64(value), value + 8, size - 8);
+}
+
+bool ItemTable::ParseOffsets(uint64_t count, char* offsets, uint64_t size) {
+  if (offsets == nullptr || size < 8 || count > (size - 8) / 8) return false;
+  const uint64_t dataSize = size - 8 - 8 * count;
   uint64_t previous = 0;
   if (DecodeFixed64(offsets) != 0) return false;
   for (uint64_t i = 1; i <= count; ++i) {
@@ -19,7 +21,7 @@ bool ItemTable::Parse(char* value, uint64_t size) {
   if (previous != dataSize) return false;
   count_ = count;
   offsets_ = offsets;
-  data_ = value + 16 + 8 * count;
+  data_ = offsets + 8 + 8 * count;
   return true;
 }
 

@@ -103,7 +103,7 @@ bool BasicFile::Open(const char* path, std::string access, bool skipMark) {
 bool BasicFile::NewFile(const char* path, uint64_t size) {
   ClearAll();
   if (path == nullptr) path = "";
-  Access = "w";
+  Access.assign(1, 'w');            // not `= "w"`: GCC 12 warns falsely (-Wrestrict) on that form
   File = std::fopen(path, "wb+e");  // created with mode 0666, less the umask
   if (File == nullptr) {
     std::printf("BasicFile - Error creating new file %s\n", path);

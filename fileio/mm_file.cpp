@@ -110,7 +110,7 @@ bool MMFile::Open(const char* path, std::string access, bool skipMark) {
 bool MMFile::NewFile(const char* path, uint64_t size) {
   ClearAll();
   if (path == nullptr) path = "";
-  Access = "w";
+  Access.assign(1, 'w');  // not `= "w"`: GCC 12 warns falsely (-Wrestrict) on that form
   // Data files are never executable: 0666, less the umask.
   FileDescriptor = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (FileDescriptor < 0) {

@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "bytestream/byte_stream.h"
+
 struct ColumnFormat {
   std::string Code;
   std::string Formula;
   std::vector<int> Theme;
   std::string Reference;
   std::string DisplayName;
+
+  // ---- Serialization (table/column_format_serialize.cpp) ----
+  // A new writable stream (sm_records) holding the five fields as the records
+  // "Code", "Formula", "Theme" (int32 vector), "Reference", "DisplayName".
+  ByteStream ToByteStream() const;
 };

@@ -11,6 +11,7 @@
 // A text is `length` bytes of cMint from its offset, without terminator.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -143,4 +144,74 @@ class MiniFrad {
   size_t WriteFixedCell(int32_t storage, long col, const unsigned char* cell, char* out) const;
   struct Area;
   bool ResizeArea(const Area& area, unsigned long size);
+
+  // ---- Text-to-number conversion (table/text_to_number.cpp) ----
+ public:
+  // Convert the `length` bytes at `text` (no terminator needed, nothing read
+  // beyond them) to a number of the destination's type and write it to `dst`.
+  // A text that is not exactly one number of that type writes `failure`
+  // instead: the caller passes the column's null value. Integers: an optional
+  // "-" and decimal digits, within the type's range. Floats: the general
+  // decimal form with an optional exponent, or "inf", "infinity", "nan",
+  // "nan(...)", correctly rounded; out-of-range magnitudes give an infinity or
+  // zero. A null `dst` is left alone.
+  template <typename T>
+  requires std::same_as<T, int> || std::same_as<T, long>
+  static void ConvertCharsToINT(T* dst, const char* text, unsigned long length, const T& failure);
+  template <typename T>
+  requires std::same_as<T, float> || std::same_as<T, double>
+  static void ConvertCharsToFLT(T* dst, const char* text, unsigned long length, const T& failure);
+
+  // ---- Diagnostics (table/table_log.cpp) ----
+  // Human-readable descriptions of the table for logs; they print nothing.
+  // The header and the derived column layout, one line per list.
+  std::string LogInfo() const;
+  // A framed dump of the first `maxRows` rows (all when negative), titled
+  // `title`; with `details` text cells also show their cMint offset and length.
+  std::string LogRows(int32_t maxRows, const std::string& title, bool details) const;
+
+  // ---- Serialization into streams (table/mini_frad_serialize.cpp, table/mini_frad_view.cpp) ----
+  // The writers add the records of a stored table to a stream: "Name" (`name`,
+  // or Name when `name` is empty), "NbCols", "NbRows", "ColNames", "ColTypes",
+  // "ColSizes", "ColFormat" (one nested stream per ColumnFormat), "cTile",
+  // "cMint". Load reads them back. A stream that refuses writes (IsView)
+  // receives nothing. When the table's cells live in the target stream the
+  // records are built aside first, since writing there may move the cells.
+ public:
+  // Adds the nine records, the cells copied as they are; the table is unchanged.
+  void AddToByteStream(ByteStream& stream, const std::string& name) const;
+  // A new stream holding the table: in memory when `path` is empty, else laid
+  // out in advance in a new file at `path` (sm_file) from PreAllocateInfo;
+  // when that file cannot be made the records go into memory instead.
+  ByteStream ToByteStream(const std::string& name, const std::string& path) const;
+  // (key, type, value size) of the nine records, in writing order, with the
+  // value sizes the writers produce for this table.
+  std::vector<ByteStream::PreAllocEntry> PreAllocateInfo(const std::string& name) const;
+  // Adds a complete stored table of the rows min(rowA, rowB) up to, not
+  // including, max(rowA, rowB), both clamped to 0 .. NbRows, plus "ViewStart"
+  // (its first row) and "NbRowsTotal" (NbRows). Its text offsets refer to its
+  // own "cMint". A table whose layout fields do not describe its storage gives
+  // a view without rows.
+  void AddViewToByteStream(long rowA, long rowB, ByteStream& stream, const std::string& name) const;
+  ByteStream GetViewByteStream(long rowA, long rowB, const std::string& name) const;
+  // Writes the metadata records and makes two new "cTile" and "cMint" records
+  // of cTileSize and cMintSize bytes the table's storage, unfilled, for the
+  // caller to write. The table then has Backing kStreamRecords, no Stream (it
+  // cannot resize), and is writable only in a contiguous stream (sm_buffer,
+  // sm_file). False, with nothing written, when the table fails
+  // Validate(false) or the stream refuses writes; false, the table unchanged,
+  // when a storage record cannot be stored. Previous storage is kept.
+  bool LinkToByteStream(ByteStream& stream, const std::string& name);
+  // For a writable table working inside Stream: rewrites "NbCols" to
+  // "ColFormat" there and takes cTile and cMint again from the stream.
+  void SyncByteStream();
+
+ private:
+  void AddHeaderRecords(ByteStream& stream, const std::string& name, int64_t rows) const;
+  void AddColumnRecords(ByteStream& stream, int64_t rows) const;
+  bool CellsAddressable() const;
+  struct TextSpan;
+  TextSpan GetTextSpan(long col, long start, long end) const;
+  void CopyViewCells(long start, long rows, ByteStream& stream) const;
+  void CopyViewTexts(const TextSpan& span, unsigned char* offsets, uint64_t rows, unsigned char* heap) const;
 };

@@ -1,0 +1,66 @@
+// Column type inference for vorla import: watches every value of a column and names the
+// narrowest column type that holds them all: INT (32-bit integers), BIG INT (64-bit), BIG FLOAT
+// (other numbers), DATETIME (date-times of one shape) or TEXT. Nulls take part in no decision.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "datetime/date_time_spec.h"
+
+namespace Vorla {
+
+// Strict number texts: an optional sign, then digits (integers), or a decimal number with an
+// optional fraction and exponent, or inf, infinity and nan (any case). Nothing else, no spaces.
+// The int32 and int64 minima are the tables' null values and are not integers of those widths.
+bool ParseInt32(std::string_view text, int32_t& out);
+bool ParseInt64(std::string_view text, int64_t& out);
+bool ParseFloat64(std::string_view text, double& out);
+
+// The date-time shape of a column, seen value by value. The shape is the one DatetimeParser
+// detects; on top of it each of month, day, hour, minute and second is two-digit when the values
+// write it with two digits ("05"), one-digit when they write it with one ("5"); a column that
+// does both has no shape.
+class DateTimeShape {
+ public:
+  // False once a value is not a whole date-time text or not of the column's shape.
+  bool Add(std::string_view text);
+  bool Valid() const { return valid_ && seen_; }
+  // The format text that renders the values as written (meaningful when Valid).
+  std::string Format() const;
+
+ private:
+  enum Element { kFirst, kSecond, kThird, kHour, kMinute, kSecondOfMinute, kElements };
+  bool valid_ = true;
+  bool seen_ = false;
+  IO_Datetimes::DateTimeSpec shape_;
+  bool needsTwo_[kElements] = {};
+  bool needsOne_[kElements] = {};
+};
+
+// Reads a date-time text (any shape DatetimeParser detects, the whole text) into nanoseconds
+// since 1970-01-01. With `exact`, true only when `spec` renders the value back to exactly `text`.
+bool ReadDateTime(std::string_view text, const IO_Datetimes::DateTimeSpec& spec, bool exact, int64_t& out);
+
+class ColumnGuess {
+ public:
+  void Add(std::string_view text);
+  // The inferred column type code (2, 3, 5, 20 or 6); TEXT for a column of nulls only.
+  int32_t Type() const;
+  // For a DATETIME column, the column's format text.
+  std::string DateTimeFormat() const { return dates_.Format(); }
+  // Called when the date-times of the column did not render back as written: the column
+  // becomes TEXT.
+  void RejectDateTimes() { datesPossible_ = false; }
+
+ private:
+  bool seen_ = false;
+  bool int32_ = true;
+  bool int64_ = true;
+  bool number_ = true;
+  bool datesPossible_ = true;
+  DateTimeShape dates_;
+};
+
+}  // namespace Vorla

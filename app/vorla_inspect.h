@@ -1,0 +1,18 @@
+// vorla info and vorla head: what a table file holds, as text on standard output.
+#pragma once
+
+#include <string>
+
+class MiniFrad;
+
+namespace Vorla {
+
+// Name, row count and one line per column: index, name, type name, size and format.
+std::string DescribeTable(const MiniFrad& table);
+
+// The subcommands; each returns the exit status.
+int RunInfo(const std::string& path);
+// The framed dump of the first `rows` rows (all when negative).
+int RunHead(const std::string& path, long rows);
+
+}  // namespace Vorla

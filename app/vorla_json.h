@@ -1,0 +1,14 @@
+// Strict JSON text pieces for vorla export: strings with every escape JSON requires.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Vorla {
+
+// Appends `text` as a JSON string: quotes, backslashes and control bytes escaped (\n, \t, ...,
+// \u00XX), valid UTF-8 copied as it is, and each byte that is not part of a valid UTF-8
+// sequence replaced by U+FFFD, so that the result is always valid UTF-8 JSON.
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace Vorla

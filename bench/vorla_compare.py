@@ -1,0 +1,82 @@
+"""Side-by-side figures for the vorla program, in one run: import of a mixed 10-column CSV
+(vorla import, sqlite3 .import into an in-memory database, pandas.read_csv); stream
+--interval 0 to the mock broker next to kcat -P producing the same messages from a file; pacing
+at 1 ms for 10 s.
+
+  KELVOK_BUILD_DIR=build/release python3 bench/vorla_compare.py [rows]
+"""
+
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+import harness  # noqa: E402
+
+
+def make_csv(path, rows):
+    rnd = random.Random(7)
+    words = ["alpha", "beta", "gamma", '"delta, with comma"', '"say ""hi"""', "epsilon", "zeta", "eta"]
+    with open(path, "w", newline="") as f:
+        f.write("id,count,big,price,ratio,name,city,when,day,flag\n")
+        for i in range(rows):
+            f.write(f"{i},{rnd.randint(-1000, 1000)},{rnd.randint(0, 10**15)},{rnd.uniform(0, 1000):.2f},"
+                    f"{rnd.random()!r},{rnd.choice(words)},city{rnd.randint(0, 999)},"
+                    f"2024-{rnd.randint(1, 12):02d}-{rnd.randint(1, 28):02d} {rnd.randint(0, 23):02d}:"
+                    f"{rnd.randint(0, 59):02d}:{rnd.randint(0, 59):02d},{rnd.randint(1, 28)}/{rnd.randint(1, 12)}/2024,"
+                    f"{'' if i % 10 == 0 else rnd.randint(0, 1)}\n")
+
+
+def timed(args, **kwargs):
+    start = time.monotonic()
+    done = subprocess.run(args, capture_output=True, **kwargs)
+    elapsed = time.monotonic() - start
+    if done.returncode != 0:
+        raise RuntimeError(f"{args[0]} failed: {done.stderr[-500:]!r}")
+    return elapsed, done
+
+
+def main():
+    rows = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
+    vorla = harness.program("vorla")
+    with tempfile.TemporaryDirectory() as work:
+        csv = os.path.join(work, "mixed.csv")
+        make_csv(csv, rows)
+        print(f"import of {rows} rows x 10 columns ({os.path.getsize(csv) / 1e6:.1f} MB)")
+        table = os.path.join(work, "mixed.vorla")
+        t, _ = timed([vorla, "import", csv, table])
+        print(f"  vorla import        {t:7.2f} s  {rows / t:12,.0f} rows/s")
+        t, _ = timed(["sqlite3", ":memory:"], input=f".mode csv\n.import {csv} t\nselect count(*) from t;\n".encode())
+        print(f"  sqlite3 .import     {t:7.2f} s  {rows / t:12,.0f} rows/s")
+        t0, _ = timed(["/usr/bin/python3", "-c", "import pandas"])
+        t, _ = timed(["/usr/bin/python3", "-c", f"import pandas; pandas.read_csv({csv!r})"])
+        print(f"  pandas.read_csv     {t - t0:7.2f} s  {rows / (t - t0):12,.0f} rows/s (interpreter start excluded)")
+
+        count = min(rows, 200_000)
+        messages = os.path.join(work, "messages.txt")
+        out = subprocess.run([vorla, "export", table, "--format", "messages"], capture_output=True, check=True).stdout
+        with open(messages, "wb") as f:
+            f.write(b"\n".join(out.split(b"\n")[:count]) + b"\n")
+        print(f"stream of {count} messages to the mock broker")
+        with harness.Broker(forward=False) as broker:
+            t, _ = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "0",
+                          "--count", str(count)])
+            print(f"  vorla stream        {t:7.2f} s  {count / t:12,.0f} msg/s")
+        with harness.Broker(forward=False) as broker:
+            # From standard input kcat produces one message per line.
+            with open(messages, "rb") as lines:
+                t, _ = timed(["kcat", "-P", "-b", broker.address, "-t", harness.TOPIC], stdin=lines)
+            print(f"  kcat -P             {t:7.2f} s  {count / t:12,.0f} msg/s")
+        with harness.Broker(forward=False) as broker:
+            _, done = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "1",
+                             "--count", "10000"])
+            mean = float(re.search(rb"mean interval ([0-9.]+) ms", done.stderr).group(1))
+            print(f"pacing at 1 ms for 10 s: mean interval {mean:.4f} ms ({(mean - 1) * 100:+.3f} %)")
+
+
+if __name__ == "__main__":
+    main()

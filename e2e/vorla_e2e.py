@@ -1,0 +1,180 @@
+"""The vorla program as a process: help texts, strict JSON Lines checked by Python's json module,
+and `vorla stream` against the mock broker, read back with python3-kafka."""
+
+import json
+import math
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+CSV = (
+    'id,name,score,note\r\n'
+    '1,alpha,2.5,"comma, and ""quotes"""\r\n'
+    '2,beta,,"tab\there\nnewline"\r\n'
+    '3,gamma,-1e-300,\x01\x1f control\r\n'
+    '4,delta,7,\r\n'
+)
+
+
+def vorla(*args, **kwargs):
+    return subprocess.run([harness.program("vorla"), *args], capture_output=True, timeout=120, **kwargs)
+
+
+def reject_constant(name):
+    raise ValueError(f"not strict JSON: {name}")
+
+
+class VorlaTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def make_table(self, csv=CSV, *extra):
+        with open(self.path("in.csv"), "wb") as f:
+            f.write(csv.encode("utf-8", "surrogateescape") if isinstance(csv, str) else csv)
+        done = vorla("import", self.path("in.csv"), self.path("t.vorla"), *extra)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return self.path("t.vorla")
+
+
+class CommandLineTest(VorlaTest):
+    def test_help_for_the_program_and_each_subcommand(self):
+        done = vorla("--help")
+        self.assertEqual(done.returncode, 0)
+        for sub in (b"import", b"info", b"export", b"stream"):
+            self.assertIn(sub, done.stdout)
+        for sub, option in (("import", b"--types"), ("info", b"FILE"), ("export", b"--format"),
+                            ("stream", b"-X")):
+            with self.subTest(sub=sub):
+                done = vorla(sub, "--help")
+                self.assertEqual(done.returncode, 0)
+                self.assertIn(option, done.stdout)
+
+    def test_wrong_command_lines_fail(self):
+        for args in ((), ("nosuch",), ("export",), ("export", "x", "--format", "xml")):
+            with self.subTest(args=args):
+                self.assertNotEqual(vorla(*args).returncode, 0)
+
+    def test_info_and_head(self):
+        table = self.make_table()
+        info = vorla("info", table)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        self.assertIn(b"rows: 4", info.stdout)
+        self.assertRegex(info.stdout, rb"score +BIG FLOAT +8")
+        head = vorla("head", table, "-n", "2")
+        self.assertEqual(head.returncode, 0, head.stderr)
+        lines = head.stdout.split(b"\n")
+        self.assertEqual(lines[2], b"id, name, score, note")
+        self.assertEqual(lines[4], b'1, "alpha", 2.5, "comma, and "quotes""')
+        self.assertTrue(head.stdout.endswith(b"\n...\n" + b"-" * 80 + b"\n"))
+
+    def test_missing_table_file(self):
+        done = vorla("info", self.path("missing.vorla"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"no such file", done.stderr)
+
+
+class JsonLinesTest(VorlaTest):
+    def test_every_line_is_strict_json(self):
+        csv = CSV.encode() + b"5,bad \xff utf-8,inf,x\r\n6,\xc3\xa9,nan,y\r\n"
+        table = self.make_table(csv, "--types", "INT,TEXT,BIG FLOAT,TEXT")
+        done = vorla("export", table, "--format", "jsonl")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.decode("utf-8").splitlines()
+        rows = [json.loads(line, parse_constant=reject_constant) for line in lines]
+        self.assertEqual(len(rows), 6)
+        self.assertEqual(rows[0], {"id": 1, "name": "alpha", "score": 2.5, "note": 'comma, and "quotes"'})
+        self.assertEqual(rows[1]["note"], "tab\there\nnewline")
+        self.assertIsNone(rows[1]["score"])
+        self.assertEqual(rows[2]["score"], -1e-300)
+        self.assertEqual(rows[2]["note"], "\x01\x1f control")
+        self.assertIsNone(rows[3]["note"])
+        self.assertEqual(rows[4]["name"], "bad \ufffd utf-8")
+        self.assertIsNone(rows[4]["score"])  # inf
+        self.assertIsNone(rows[5]["score"])  # nan
+
+    def test_csv_export_reads_back_with_pandas_equal(self):
+        import pandas
+        table = self.make_table()
+        done = vorla("export", table)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(self.path("out.csv"), "wb") as f:
+            f.write(done.stdout)
+        frame = pandas.read_csv(self.path("out.csv"))
+        self.assertEqual(list(frame.columns), ["id", "name", "score", "note"])
+        self.assertEqual(list(frame["id"]), [1, 2, 3, 4])
+        self.assertTrue(math.isnan(frame["score"][1]))
+
+
+class StreamTest(VorlaTest):
+    def setUp(self):
+        super().setUp()
+        self.broker = harness.Broker(forward=False).start()
+        self.addCleanup(self.broker.stop)
+
+    def stream(self, table, *args, timeout=60):
+        return subprocess.run([harness.program("vorla"), "stream", table, "--brokers", self.broker.address,
+                               *args], capture_output=True, timeout=timeout)
+
+    def test_count_key_and_settings(self):
+        table = self.make_table()
+        done = self.stream(table, "--count", "6", "--interval", "0", "--key", "name",
+                           "-X", "compression.codec=gzip", "-X", "acks=all", "-X", "linger.ms=5")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"sent 6, delivered 6, failed 0, undelivered 0", done.stderr)
+        # export --format messages writes the messages of all rows, each followed by a line end
+        # (a message may hold line ends of its own).
+        exported = vorla("export", table, "--format", "messages").stdout
+        got = harness.read_topic_python(self.broker.address)
+        self.assertEqual(len(got), 6)
+        names = [b"alpha", b"beta", b"gamma", b"delta"]
+        # Rows 0..3, then the table starts again at row 0.
+        self.assertEqual([k for k, _ in got], names + names[:2])
+        values = [v for _, v in got]
+        self.assertEqual(b"".join(v + b"\n" for v in values[:4]), exported)
+        self.assertEqual(values[4:], values[:2])
+
+    def test_start_and_no_loop(self):
+        table = self.make_table()
+        done = self.stream(table, "--start", "2", "--no-loop", "--interval", "1")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        got = harness.read_topic_python(self.broker.address)
+        self.assertEqual([k for k, _ in got], [None, None])
+        self.assertIn(b'"name":"gamma"', got[0][1])
+
+    def test_unknown_setting_is_refused(self):
+        done = self.stream(self.make_table(), "-X", "no.such.setting=1", "--count", "1")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"no.such.setting", done.stderr)
+
+    def test_sigterm_stops_with_a_summary(self):
+        proc = subprocess.Popen([harness.program("vorla"), "stream", self.make_table(), "--brokers",
+                                 self.broker.address, "--interval", "20"], stderr=subprocess.PIPE)
+        time.sleep(1.5)
+        status = harness.stop_process(proc, signal.SIGTERM)
+        err = proc.stderr.read()
+        proc.stderr.close()
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"failed 0, undelivered 0", err)
+
+
+class FailingBrokerTest(VorlaTest):
+    def test_unreachable_broker_gives_failures_and_non_zero_exit(self):
+        table = self.make_table()
+        done = subprocess.run([harness.program("vorla"), "stream", table, "--brokers", "127.0.0.1:1",
+                               "--count", "3", "--interval", "0", "-X", "message.timeout.ms=1500",
+                               "--flush-timeout", "8000"], capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn(b"sent 3, delivered 0, failed 3, undelivered 0", done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

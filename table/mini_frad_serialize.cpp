@@ -1,0 +1,134 @@
+// MiniFrad into a ByteStream: the stored table records, a new stream holding
+// them (in memory or pre-allocated in a file), the pre-allocation list, and
+// linking a table's storage to new records of a stream.
+#include <numeric>
+
+#include "table/mini_frad.h"
+#include "table/stream_staging.h"
+
+namespace {
+
+// Value sizes produced by the stream writers for the table's vector records.
+// Text vector: count, C + 1 offsets, the texts.
+uint64_t TextVectorSize(const std::vector<std::string>& texts) {
+  return std::accumulate(texts.begin(), texts.end(), 16 + 8 * uint64_t{texts.size()},
+                         [](uint64_t sum, const std::string& t) { return sum + t.size(); });
+}
+
+// Int32 vector: count, then the packed values.
+uint64_t Int32VectorSize(size_t count) {
+  return 8 + 4 * uint64_t{count};
+}
+
+// The nested stream of one ColumnFormat without its texts and theme values:
+// count and 6 positions (56), five record headers (45) and keys
+// "Code" "Formula" "Theme" "Reference" "DisplayName" (36), theme count (8).
+constexpr uint64_t kFormatStreamFixedSize = 56 + 45 + 36 + 8;
+
+// Stream vector: count, C + 1 offsets, the streams.
+uint64_t FormatVectorSize(const std::vector<ColumnFormat>& formats) {
+  uint64_t size = 16;
+  for (const ColumnFormat& f : formats) {
+    size += 8 + kFormatStreamFixedSize + f.Code.size() + f.Formula.size() + f.Reference.size() +
+            f.DisplayName.size() + 4 * uint64_t{f.Theme.size()};
+  }
+  return size;
+}
+
+// Start of a buffer record's value, null when the value is empty or absent.
+unsigned char* BufferBytes(ByteStream& stream, const char* key, unsigned long& size) {
+  return reinterpret_cast<unsigned char*>(stream.GetBufferPtr(key, size));
+}
+
+}  // namespace
+
+void MiniFrad::AddHeaderRecords(ByteStream& stream, const std::string& name, int64_t rows) const {
+  stream.AddString("Name", name.empty() ? Name : name);
+  AddColumnRecords(stream, rows);
+}
+
+// "NbCols" to "ColFormat", written as the table holds them; nothing is checked.
+void MiniFrad::AddColumnRecords(ByteStream& stream, int64_t rows) const {
+  stream.AddInt64("NbCols", NbCols);
+  stream.AddInt64("NbRows", rows);
+  stream.AddStringVector("ColNames", ColNames);
+  stream.AddInt32Vector("ColTypes", ColTypes);
+  stream.AddInt32Vector("ColSizes", ColSizes);
+  std::vector<ByteStream> formats;
+  formats.reserve(ColFormat.size());
+  for (const ColumnFormat& f : ColFormat) formats.push_back(f.ToByteStream());
+  stream.AddStreamVector("ColFormat", formats);
+}
+
+void MiniFrad::AddToByteStream(ByteStream& stream, const std::string& name) const {
+  tablestream::WriteRecords(stream, {cTile, cMint}, [&](ByteStream& out) {
+    AddHeaderRecords(out, name, NbRows);
+    // A storage pointer that is null while its size is not writes no record
+    // (AddBuffer refuses missing bytes).
+    out.AddBuffer("cTile", cTile, cTileSize);
+    out.AddBuffer("cMint", cMint, cMintSize);
+  });
+}
+
+ByteStream MiniFrad::ToByteStream(const std::string& name, const std::string& path) const {
+  ByteStream stream(false);
+  // On failure the stream stays empty in sm_records and is filled in memory.
+  if (!path.empty()) stream.PreAllocate(PreAllocateInfo(name), path);
+  AddToByteStream(stream, name);
+  return stream;
+}
+
+// Records of an empty value ("Name" of an empty name, an empty "cTile" or
+// "cMint") are left out of a pre-allocation plan; the writers then append
+// them, so the stream grows by their 9 + key length bytes.
+std::vector<ByteStream::PreAllocEntry> MiniFrad::PreAllocateInfo(const std::string& name) const {
+  return {
+      {"Name", dt_string, (name.empty() ? Name : name).size()},
+      {"NbCols", dt_int64, 0},
+      {"NbRows", dt_int64, 0},
+      {"ColNames", dt_string_vector, TextVectorSize(ColNames)},
+      {"ColTypes", dt_int32_vector, Int32VectorSize(ColTypes.size())},
+      {"ColSizes", dt_int32_vector, Int32VectorSize(ColSizes.size())},
+      {"ColFormat", dt_stream_vector, FormatVectorSize(ColFormat)},
+      {"cTile", dt_buffer, cTileSize},
+      {"cMint", dt_buffer, cMintSize},
+  };
+}
+
+bool MiniFrad::LinkToByteStream(ByteStream& stream, const std::string& name) {
+  // Checked first: a stream that refuses writes would leave the table
+  // pointing at nothing.
+  if (stream.IsView) return false;
+  SyncMetadata();
+  if (!Validate(false)) return false;
+  AddHeaderRecords(stream, name, NbRows);
+  const uint64_t tileSize = cTileSize;
+  const uint64_t mintSize = cMintSize;
+  // A record that could not be stored leaves the table as it was.
+  if (stream.AddBuffer("cTile", tileSize) == nullptr || stream.AddBuffer("cMint", mintSize) == nullptr) {
+    return false;
+  }
+  // Adding "cMint" may have moved the block holding "cTile"; an empty record
+  // gives a null pointer, as Load would.
+  unsigned long size = 0;
+  cTile = BufferBytes(stream, "cTile", size);
+  cMint = BufferBytes(stream, "cMint", size);
+  cTileSize = tileSize;
+  cMintSize = mintSize;
+  ReadOnly = !(stream.Mode == sm_buffer || stream.Mode == sm_file);
+  Loaded = true;
+  Backing = kStreamRecords;
+  Stream = nullptr;
+  return true;
+}
+
+void MiniFrad::SyncByteStream() {
+  if (ReadOnly || Backing != kStreamRecords || Stream == nullptr) return;
+  AddColumnRecords(*Stream, NbRows);
+  unsigned long tileSize = 0;
+  unsigned long mintSize = 0;
+  cTile = BufferBytes(*Stream, "cTile", tileSize);
+  cMint = BufferBytes(*Stream, "cMint", mintSize);
+  cTileSize = tileSize;
+  cMintSize = mintSize;
+}
