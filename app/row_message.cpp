@@ -1,7 +1,13 @@
-// Row message encoding (see row_message.h).
+// Row message encoding (see row_message.h). The message is written through a
+// raw cursor into the string's own buffer, with room made before each piece,
+// so that a row costs no per-piece string calls and, once the buffer has
+// grown, no allocation.
 #include "app/row_message.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "table/mini_frad.h"
 
@@ -20,40 +26,106 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
 
 constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
 
+// True when one of the eight bytes in `w` may need a look: below 0x0E (the
+// zero byte and the control escapes, with 0x0B a harmless false alarm), '"'
+// or '\\'. Bytewise tests on a whole word, exact for "none".
+inline bool MayNeedEscape(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t below = (w - kOnes * 0x0E) & ~w;
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t slash = w ^ (kOnes * '\\');
+  return ((below | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash)) & kHighs) != 0;
+}
+
+// Writes `text` escaped at `out`, which has room for 2 * text.size() bytes;
+// returns the end of what was written. Runs of eight plain bytes are copied
+// as one word.
+char* EscapeTo(char* out, std::string_view text) {
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (end - in >= 8) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    if (MayNeedEscape(word)) break;
+    std::memcpy(out, &word, 8);
+    in += 8;
+    out += 8;
+  }
+  for (; in != end; ++in) {
+    const unsigned char kind = kByteClasses[static_cast<unsigned char>(*in)];
+    if (kind == kEnd) break;
+    if (kind == kEscape) *out++ = '\\';
+    *out++ = *in;
+  }
+  return out;
+}
+
+// A write cursor over the whole buffer of `text`; Finish cuts the text to
+// what was written.
+class Cursor {
+ public:
+  explicit Cursor(std::string& text) : text_(text) {
+    text_.resize(text_.capacity());
+    at_ = text_.data();
+  }
+  // Makes room for `n` more bytes; pointers from At() before it are stale.
+  void Reserve(size_t n) {
+    const size_t used = static_cast<size_t>(at_ - text_.data());
+    if (text_.size() - used >= n) return;
+    text_.resize(std::max(2 * text_.size(), used + n));
+    at_ = text_.data() + used;
+  }
+  char*& At() { return at_; }
+  void Put(char c) { *at_++ = c; }
+  void Put(const char* bytes, size_t n) {
+    std::memcpy(at_, bytes, n);
+    at_ += n;
+  }
+  void Finish() { text_.resize(static_cast<size_t>(at_ - text_.data())); }
+
+ private:
+  std::string& text_;
+  char* at_;
+};
+
 }  // namespace
 
 void AppendEscaped(std::string& out, std::string_view text) {
-  const char* run = text.data();
-  const char* end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
-    const unsigned char kind = kByteClasses[static_cast<unsigned char>(*p)];
-    if (kind == kPlain) continue;
-    out.append(run, p);
-    if (kind == kEnd) return;
-    out.push_back('\\');
-    run = p;  // the escaped byte itself starts the next run
-  }
-  out.append(run, end);
+  const size_t used = out.size();
+  out.resize(used + 2 * text.size());
+  out.resize(static_cast<size_t>(EscapeTo(out.data() + used, text) - out.data()));
 }
 
-void Encode(const MiniFrad& table, long row, std::string& message, std::string& cellText) {
-  message.assign(1, '{');
+void Encode(const MiniFrad& table, long row, std::string& message) {
+  Cursor out(message);
+  out.Reserve(2);
+  out.Put('{');
+  std::string_view text;
   for (long c = 0; c < table.NbCols; ++c) {
-    if (c != 0) message.push_back(',');
-    message.push_back('"');
-    AppendEscaped(message, table.ColNames[c]);
-    message.append("\":", 2);
-    if (!table.ToString(c, row, cellText)) {
-      message.append("NULL", 4);
-    } else if (column_types_lookup[table.ColTypes[c]].StorageType == st_text) {
-      message.push_back('"');
-      AppendEscaped(message, cellText);
-      message.push_back('"');
+    const std::string& name = table.ColNames[c];
+    out.Reserve(2 * name.size() + 4);  // ,"name":
+    if (c != 0) out.Put(',');
+    out.Put('"');
+    out.At() = EscapeTo(out.At(), name);
+    out.Put("\":", 2);
+    // A number or date-time is rendered straight into the message.
+    out.Reserve(MiniFrad::kMaxFixedText);
+    const int32_t storage = table.ViewCellText(c, row, out.At(), text);
+    if (storage == 0) {
+      out.Put("NULL", 4);
+    } else if (storage != st_text) {
+      out.At() += text.size();
     } else {
-      message.append(cellText);
+      out.Reserve(2 * text.size() + 2);
+      out.Put('"');
+      out.At() = EscapeTo(out.At(), text);
+      out.Put('"');
     }
   }
-  message.push_back('}');
+  out.Reserve(1);
+  out.Put('}');
+  out.Finish();
 }
 
 }  // namespace RowMessage

@@ -16,12 +16,13 @@ void AppendEscaped(std::string& out, std::string_view text);
 
 // Replaces `message` with the encoding of row `row` of `table`:
 //   {"name":value,...}  without white space, where value is
-//   "escaped text"  for a rendered text cell (a null text gives "NULL" quoted),
-//   the cell text   for any other rendered cell (numbers, date-times, NULL),
+//   "escaped text"  for a text cell (a null text gives "NULL" quoted),
+//   the cell text   for any other cell that renders (numbers, date-times,
+//                   NULL for a null number),
 //   NULL            when the cell does not render (no rows, no storage class,
 //                   text bytes outside cMint).
-// `cellText` is work space. Both strings keep their capacity, so encoding
-// rows in a loop allocates nothing once they have grown.
-void Encode(const MiniFrad& table, long row, std::string& message, std::string& cellText);
+// Cells are rendered straight into `message`, which keeps its capacity:
+// encoding rows in a loop allocates nothing once it has grown.
+void Encode(const MiniFrad& table, long row, std::string& message);
 
 }  // namespace RowMessage

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <random>
 #include <string>
 
 #include "table/mini_frad.h"
@@ -20,8 +21,8 @@ class RowMessageTest : public ::testing::Test {
     stream_ = ByteStream(false);
     b.AddRecords(stream_);
     EXPECT_TRUE(table_.Load(&stream_, true));
-    std::string message, cell;
-    RowMessage::Encode(table_, row, message, cell);
+    std::string message;
+    RowMessage::Encode(table_, row, message);
     return message;
   }
   ByteStream stream_{false};
@@ -80,10 +81,10 @@ TEST_F(RowMessageTest, TextOutsideTheHeapIsAnUnquotedNull) {
   std::memcpy(&tile[16], lengths, 4);
   stream_.AddBuffer("cTile", tile.data(), tile.size());
   ASSERT_TRUE(table_.Load(&stream_, true));
-  std::string message, cell;
-  RowMessage::Encode(table_, 0, message, cell);
+  std::string message;
+  RowMessage::Encode(table_, 0, message);
   EXPECT_EQ(message, R"({"t":NULL})");
-  RowMessage::Encode(table_, 1, message, cell);
+  RowMessage::Encode(table_, 1, message);
   EXPECT_EQ(message, R"({"t":"cd"})");
 }
 
@@ -104,11 +105,44 @@ TEST(EscapeTest, SevenBytesGetABackslashAndStayRaw) {
       {std::string("\0", 1), ""},
       {"", ""},
       {"\"\"", "\\\"\\\""},
+      // Longer texts are scanned eight bytes at a time; specials anywhere.
+      {"0123456789abcdef", "0123456789abcdef"},
+      {"01234567\"9abcdef", "01234567\\\"9abcdef"},
+      {"0123456\\89abcdef\n", "0123456\\\\89abcdef\\\n"},
+      {"\xc3\xa9\xff\x80\x7f\x0b\x0e\x1f\x21\x5b\x5d\x23",
+       "\xc3\xa9\xff\x80\x7f\x0b\x0e\x1f\x21\x5b\x5d\x23"},
+      {std::string("0123456789\0abc", 14), "0123456789"},
+      {std::string("01234567\0abcdefgh", 17), "01234567"},
   };
   for (const Case& c : cases) {
     std::string out = "<";
     RowMessage::AppendEscaped(out, c.in);
     EXPECT_EQ(out, "<" + c.out) << c.in;
+  }
+}
+
+TEST(EscapeTest, AgreesWithTheBytewiseRuleOnRandomTexts) {
+  auto reference = [](const std::string& in) {
+    std::string out;
+    for (const char c : in) {
+      if (c == 0) break;
+      if (std::string_view("\b\t\n\f\r\"\\").find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  const std::string alphabet =
+      std::string("ab\x01\x0b\x0e\x7f\x80\xff\b\t\n\f\r\"\\", 15) + std::string(1, '\0');
+  std::mt19937 random(7);
+  for (int i = 0; i < 5000; ++i) {
+    std::string in(random() % 40, 'x');
+    for (char& c : in) {
+      // Mostly plain bytes, so that whole plain words occur.
+      c = random() % 4 != 0 ? 'p' : alphabet[random() % alphabet.size()];
+    }
+    std::string out;
+    RowMessage::AppendEscaped(out, in);
+    ASSERT_EQ(out, reference(in)) << i;
   }
 }
 
@@ -128,11 +162,11 @@ TEST_F(RowMessageTest, SteadyStateEncodingAllocatesNothing) {
   stream_ = ByteStream(false);
   b.AddRecords(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
-  std::string message, cell;
-  for (long row = 0; row < 3; ++row) RowMessage::Encode(table_, row, message, cell);  // warm up
+  std::string message;
+  for (long row = 0; row < 3; ++row) RowMessage::Encode(table_, row, message);  // warm up
   const size_t before = testsupport::AllocationCount();
   for (int pass = 0; pass < 10; ++pass) {
-    for (long row = 0; row < 3; ++row) RowMessage::Encode(table_, row, message, cell);
+    for (long row = 0; row < 3; ++row) RowMessage::Encode(table_, row, message);
   }
   EXPECT_EQ(testsupport::AllocationCount(), before);
   EXPECT_EQ(message, R"({"id":3,"x":3.25,"f":3.5,"name":"c","when":1970-01-02 00:00:00.000000})");

@@ -142,7 +142,7 @@ void StreamGEN::Quit() {
 }
 
 void StreamGEN::UpdateCurrent() {
-  RowMessage::Encode(Table, CurrentRow, Message, CellText);
+  RowMessage::Encode(Table, CurrentRow, Message);
   // Compared as unsigned: a table of 0 rows keeps the cursor at 0.
   CurrentRow =
       static_cast<uint64_t>(CurrentRow + 1) < static_cast<uint64_t>(Table.NbRows) ? CurrentRow + 1 : 0;

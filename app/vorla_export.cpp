@@ -155,7 +155,7 @@ bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::stri
         AppendJsonRow(table, row, pending, cell, ok);
         break;
       case ExportFormat::kMessages:
-        RowMessage::Encode(table, row, message, cell);
+        RowMessage::Encode(table, row, message);
         pending.append(message);
         pending.push_back('\n');
         break;

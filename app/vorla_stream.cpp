@@ -120,7 +120,7 @@ class Publisher {
  private:
   // Hands one row to the producer, waiting while its queue is full. False when the run stops.
   bool Send(long row) {
-    RowMessage::Encode(table_, row, message_, cell_);
+    RowMessage::Encode(table_, row, message_);
     if (keyColumn_ >= 0) table_.ToString(keyColumn_, row, key_);
     const void* key = keyColumn_ >= 0 ? key_.data() : nullptr;
     const size_t keySize = keyColumn_ >= 0 ? key_.size() : 0;
@@ -163,7 +163,6 @@ class Publisher {
   StreamTotals& totals_;
   uint64_t refused_ = 0;
   std::string message_;
-  std::string cell_;
   std::string key_;
 };
 

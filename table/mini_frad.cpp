@@ -23,11 +23,11 @@ constexpr int64_t kMaxColumns = INT32_MAX / 10;
 
 MiniFrad::MiniFrad() : cTileFile(false), cMintFile(false) {}
 
-MiniFrad::MiniFrad(MiniFrad&& other) : cTileFile(false), cMintFile(false) {
+MiniFrad::MiniFrad(MiniFrad&& other) noexcept : cTileFile(false), cMintFile(false) {
   TakeOver(other);
 }
 
-MiniFrad& MiniFrad::operator=(MiniFrad&& other) {
+MiniFrad& MiniFrad::operator=(MiniFrad&& other) noexcept {
   if (this != &other) {
     Clear();
     TakeOver(other);

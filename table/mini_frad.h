@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,8 @@ class MiniFrad {
 
   MiniFrad();
   ~MiniFrad() = default;
-  MiniFrad(MiniFrad&& other);
-  MiniFrad& operator=(MiniFrad&& other);
+  MiniFrad(MiniFrad&& other) noexcept;
+  MiniFrad& operator=(MiniFrad&& other) noexcept;
   MiniFrad(const MiniFrad&) = delete;
   MiniFrad& operator=(const MiniFrad&) = delete;
 
@@ -81,6 +82,14 @@ class MiniFrad {
 
   // Cell values, column first. See table/mini_frad_cells.cpp for the rules.
   bool ToString(long col, long row, std::string& out) const;
+  // ToString without a work string. For a text cell `out` views the text
+  // where it lies in cMint ("NULL" for the null text); for a number or
+  // date-time cell the text is written to `buffer` (kMaxFixedText bytes) and
+  // `out` views it there. Returns the storage class, or 0 where ToString
+  // fails (column or row outside the table, no storage class, text outside
+  // cMint), `out` then unchanged.
+  static constexpr size_t kMaxFixedText = IO_Datetimes::DateTimeSpec::kMaxTextLength;
+  int32_t ViewCellText(long col, long row, char* buffer, std::string_view& out) const;
   // Renders many cells of one column into the existing strings of `out`
   // (rows[0..count-1], or every row when count < 1). Fails, `out` unchanged,
   // when `out` is too short or a listed row lies outside the table.
@@ -132,7 +141,7 @@ class MiniFrad {
     return offset <= cMintSize && length <= cMintSize - offset;
   }
   void TakeOver(MiniFrad& other);
-  void RenderFixedCell(int32_t storage, long col, const unsigned char* cell, std::string& out) const;
+  size_t WriteFixedCell(int32_t storage, long col, const unsigned char* cell, char* out) const;
   struct Area;
   bool ResizeArea(const Area& area, unsigned long size);
 

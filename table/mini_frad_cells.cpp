@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
@@ -16,12 +17,8 @@ namespace {
 constexpr char kNullText[] = "NULL";
 constexpr char kErrorText[] = "ERROR";
 
-template <typename Int>
-void IntegerToString(Int value, std::string& out) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.assign(digits, result.ptr);
-}
+// Room for any fixed cell text: a date-time, a double, an int64.
+static_assert(MiniFrad::kMaxFixedText >= MF::kDoubleTextBuffer && MiniFrad::kMaxFixedText >= 20);
 
 // Truncates toward zero; NaN and values outside int64 give the int64 null.
 long TruncateToInt64(double value) {
@@ -48,51 +45,60 @@ unsigned char* MiniFrad::GetCMintPtr(long row, long col, unsigned short& length)
   return reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(cMint) + offset);
 }
 
-// Text of a fixed-width cell of storage class `storage` at `cell`.
-void MiniFrad::RenderFixedCell(int32_t storage, long col, const unsigned char* cell, std::string& out) const {
+// Writes the text of a fixed-width cell of storage class `storage` at `cell`
+// to `out` (kMaxFixedText bytes) and returns its length.
+size_t MiniFrad::WriteFixedCell(int32_t storage, long col, const unsigned char* cell, char* out) const {
+  char* const limit = out + kMaxFixedText;
   switch (storage) {
     case st_int32: {
       const auto v = LoadCell<int32_t>(cell);
-      if (v == _null_value_int) {
-        out = kNullText;
-      } else {
-        IntegerToString(v, out);
-      }
-      return;
+      if (v == _null_value_int) break;
+      return std::to_chars(out, limit, v).ptr - out;
     }
     case st_int64: {
       const auto v = LoadCell<int64_t>(cell);
-      if (v == _null_value_bigint) {
-        out = kNullText;
-      } else if (ColTypes[col] == kDateTimeType) {
-        IO_Datetimes::DateTime dt;
-        dt.FromDatetime64_ns(v);
-        char text[IO_Datetimes::DateTimeSpec::kMaxTextLength];
-        out.assign(text, DateTimeSpecs[col].DatetimeToChars(dt, text));
-      } else {
-        IntegerToString(v, out);
-      }
-      return;
+      if (v == _null_value_bigint) break;
+      if (ColTypes[col] != kDateTimeType) return std::to_chars(out, limit, v).ptr - out;
+      IO_Datetimes::DateTime dt;
+      dt.FromDatetime64_ns(v);
+      return DateTimeSpecs[col].DatetimeToChars(dt, out);
     }
     case st_float: {
       const auto v = LoadCell<float>(cell);
-      if (IsNullFloat(v)) {
-        out = kNullText;
-      } else {
-        MF::FloatToString(v, out, 0, 6);
-      }
-      return;
+      if (IsNullFloat(v)) break;
+      return MF::FloatToChars(v, out, MF::kFloatTextBuffer, 0, 6);
     }
     case st_double: {
       const auto v = LoadCell<double>(cell);
-      if (IsNullDouble(v)) {
-        out = kNullText;
-      } else {
-        MF::DoubleToString(v, out, 0, 12);
-      }
-      return;
+      if (IsNullDouble(v)) break;
+      return MF::DoubleToChars(v, out, MF::kDoubleTextBuffer, 0, 12);
     }
   }
+  std::memcpy(out, kNullText, sizeof kNullText - 1);
+  return sizeof kNullText - 1;
+}
+
+int32_t MiniFrad::ViewCellText(long col, long row, char* buffer, std::string_view& out) const {
+  if (col < 0 || col >= NbCols || row < 0 || row >= NbRows || cTile == nullptr) return 0;
+  const int32_t storage = StorageOf(col);
+  if (storage >= st_int32 && storage <= st_double) {
+    out = std::string_view(buffer, WriteFixedCell(storage, col, GetCTilePtr(row, col, 0), buffer));
+    return storage;
+  }
+  if (storage != st_text) return 0;
+  const long base = NbRows * ColOffsets[col];
+  const auto offset = LoadCell<uint64_t>(cTile + base + TextStride.first * row);
+  const auto length = LoadCell<uint16_t>(cTile + base + NbRows * TextStride.first + TextStride.second * row);
+  if (length == 0) {
+    out = std::string_view();
+  } else if (!TextInHeap(offset, length)) {
+    return 0;
+  } else if (IsNullText(cMint + offset, length)) {
+    out = kNullText;
+  } else {
+    out = std::string_view(reinterpret_cast<const char*>(cMint + offset), length);
+  }
+  return st_text;
 }
 
 bool MiniFrad::ToString(long col, long row, std::string& out) const {
@@ -102,31 +108,11 @@ bool MiniFrad::ToString(long col, long row, std::string& out) const {
     out = kNullText;
     return false;
   }
-  if (row < 0 || row >= NbRows) {
-    out.clear();
-    return false;
-  }
-  if (storage != st_text) {
-    RenderFixedCell(storage, col, GetCTilePtr(row, col, 0), out);
-    return true;
-  }
-  const auto length = LoadCell<uint16_t>(GetCTilePtr(row, col, 1));
-  const auto offset = LoadCell<uint64_t>(GetCTilePtr(row, col, 0));
-  if (length == 0) {
-    out.clear();
-    return true;
-  }
-  if (!TextInHeap(offset, length)) {
-    out.clear();
-    return false;
-  }
-  const unsigned char* text = cMint + offset;
-  if (IsNullText(text, length)) {
-    out = kNullText;
-  } else {
-    out.assign(reinterpret_cast<const char*>(text), length);
-  }
-  return true;
+  char buffer[kMaxFixedText];
+  std::string_view text;
+  const bool rendered = ViewCellText(col, row, buffer, text) != 0;
+  out.assign(text);
+  return rendered;
 }
 
 bool MiniFrad::ToStringVector(std::vector<std::string>& out, long col, long count, unsigned int* rows) const {
@@ -145,12 +131,16 @@ bool MiniFrad::ToStringVector(std::vector<std::string>& out, long col, long coun
     }
   }
   if (cells == 0) return true;
+  if (cTile == nullptr) return false;
 
   auto rowAt = [&](long i) -> long { return listed ? rows[i] : i; };
   const unsigned char* base = cTile + NbRows * ColOffsets[col];
   if (storage != st_text) {
     const long stride = ColStride[col];
-    for (long i = 0; i < cells; ++i) RenderFixedCell(storage, col, base + rowAt(i) * stride, out[i]);
+    for (long i = 0; i < cells; ++i) {
+      char text[kMaxFixedText];
+      out[i].assign(text, WriteFixedCell(storage, col, base + rowAt(i) * stride, text));
+    }
     return true;
   }
   const unsigned char* lengths = base + NbRows * TextStride.first;

@@ -162,8 +162,8 @@ TEST(MiniFradTest, FormatsStoredAsAListOfCodes) {
 TEST(MiniFradTest, MissingSizesAndFormatsAreFilledIn) {
   ByteStream stream(false);
   TableBuilder(2).Int32("a", {1, 2}).Text("t", {"x", "y"}).AddRecords(stream);
-  TableBuilder::PutInt32Vector(stream, "ColSizes", {4});   // one entry short
-  TableBuilder::PutStringVector(stream, "ColFormat", {});  // empty list
+  stream.AddInt32Vector("ColSizes", {4});   // one entry short
+  stream.AddStringVector("ColFormat", {});  // empty list
   MiniFrad table;
   ASSERT_TRUE(table.Load(&stream, true));
   EXPECT_EQ(table.ColSizes.size(), 2u);
@@ -212,20 +212,20 @@ TEST(MiniFradTest, RefusesInconsistentTablesAndLeavesTheTableEmpty) {
       {"cTile one byte long", [](ByteStream& s) { PutTile(s, TextTile(0, 1, 1, 1) + "x"); }},
       {"last text past cMint", [](ByteStream& s) { PutTile(s, TextTile(0, 1, 1, 2)); }},
       {"text offset wraps", [](ByteStream& s) { PutTile(s, TextTile(0, 1, ~0ull, 2)); }},
-      {"ColNames short", [](ByteStream& s) { TableBuilder::PutStringVector(s, "ColNames", {}); }},
+      {"ColNames short", [](ByteStream& s) { s.AddStringVector("ColNames", {}); }},
       {"ColNames long",
        [](ByteStream& s) {
-         TableBuilder::PutStringVector(s, "ColNames", {"a", "b"});
+         s.AddStringVector("ColNames", {"a", "b"});
        }},
-      {"ColTypes missing entry", [](ByteStream& s) { TableBuilder::PutInt32Vector(s, "ColTypes", {}); }},
-      {"type code 21", [](ByteStream& s) { TableBuilder::PutInt32Vector(s, "ColTypes", {21}); }},
-      {"type code -1", [](ByteStream& s) { TableBuilder::PutInt32Vector(s, "ColTypes", {-1}); }},
+      {"ColTypes missing entry", [](ByteStream& s) { s.AddInt32Vector("ColTypes", {}); }},
+      {"type code 21", [](ByteStream& s) { s.AddInt32Vector("ColTypes", {21}); }},
+      {"type code -1", [](ByteStream& s) { s.AddInt32Vector("ColTypes", {-1}); }},
       {"negative NbRows", [](ByteStream& s) { s.AddInt64("NbRows", -2L); }},
       {"negative NbCols", [](ByteStream& s) { s.AddInt64("NbCols", -1L); }},
       {"huge NbCols", [](ByteStream& s) { s.AddInt64("NbCols", std::numeric_limits<long>::max()); }},
       {"only classless columns",
        [](ByteStream& s) {
-         TableBuilder::PutInt32Vector(s, "ColTypes", {1});
+         s.AddInt32Vector("ColTypes", {1});
          PutTile(s, "");
        }},
   };

@@ -3,6 +3,7 @@
 // shorten texts such as 1234.56999999 to 1234.57.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace MF {
@@ -17,10 +18,20 @@ void DecimalRound(std::string& text, int places);
 void PrecisionTrim(std::string& text, int minPlaces);
 
 // Formats `value` as %g with `precision` significant digits, then trims it with
-// PrecisionTrim unless it is in exponent notation. `out` is the work buffer:
-// its capacity is reused, so a caller that keeps it allocates only once.
-// On a formatting failure `out` is "NULL".
+// PrecisionTrim unless it is in exponent notation. `out` is the work buffer,
+// grown to at least kFloatTextBuffer (kDoubleTextBuffer) characters: its
+// capacity is reused, so a caller that keeps it allocates only once. When the
+// text does not fit the buffer `out` is "NULL".
+inline constexpr size_t kFloatTextBuffer = 32;
+inline constexpr size_t kDoubleTextBuffer = 64;
 void FloatToString(float value, std::string& out, unsigned char minPlaces, unsigned char precision);
 void DoubleToString(double value, std::string& out, unsigned char minPlaces, unsigned char precision);
+
+// The same texts written to `buffer` of `capacity` characters; returns the
+// length, 0 when the text does not fit.
+size_t FloatToChars(float value, char* buffer, size_t capacity, unsigned char minPlaces,
+                    unsigned char precision);
+size_t DoubleToChars(double value, char* buffer, size_t capacity, unsigned char minPlaces,
+                     unsigned char precision);
 
 }  // namespace MF

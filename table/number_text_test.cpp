@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,6 +133,99 @@ TEST(NumberTextTest, PrecisionTooLargeForTheBufferGivesNull) {
   std::string out;
   MF::DoubleToString(std::numeric_limits<double>::denorm_min(), out, 0, 80);  // 80 digits: > 64 bytes
   EXPECT_EQ(out, "NULL");
+}
+
+// The texts must equal %g at the given precision (std::to_chars in general
+// format) trimmed by PrecisionTrim, whatever path produced them.
+template <typename Real>
+std::string Expected(Real value, int precision, int minPlaces) {
+  char buffer[128];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision).ptr;
+  std::string text(buffer, end);
+  if (text.find('e') == std::string::npos) MF::PrecisionTrim(text, minPlaces);
+  return text;
+}
+
+template <typename Real>
+void ExpectGeneralFormat(Real value, std::initializer_list<int> precisions) {
+  for (const int precision : precisions) {
+    for (const int minPlaces : {0, 3}) {
+      std::string out;
+      if constexpr (sizeof(Real) == 8) {
+        MF::DoubleToString(value, out, minPlaces, precision);
+      } else {
+        MF::FloatToString(value, out, minPlaces, precision);
+      }
+      ASSERT_EQ(out, Expected(value, precision, minPlaces))
+          << std::hexfloat << value << " precision " << precision << " minPlaces " << minPlaces;
+    }
+  }
+}
+
+TEST(NumberTextTest, MatchesGeneralFormatOverManyValues) {
+  // Edges of the notations, rounding carries, midpoints of the shortest digits.
+  std::vector<double> doubles = {1e-5,
+                                 9.9999e-5,
+                                 1e-4,
+                                 0.5,
+                                 1,
+                                 9.5,
+                                 99.99,
+                                 99.96,
+                                 9.96,
+                                 1.96,
+                                 1e11,
+                                 1e12,
+                                 1e15,
+                                 123456.7,
+                                 5e-324,
+                                 1.7976931348623157e308,
+                                 -0.001,
+                                 0.1 + 0.2,
+                                 999999999999.5,
+                                 999999999999.6,
+                                 999999.7,
+                                 0.1234567890125,
+                                 9.9999999999995,
+                                 99999.95,
+                                 1.00000000000005,
+                                 0.000123456789012345,
+                                 0.00099999999999999,
+                                 1e100,
+                                 1.5e-100};
+  std::mt19937_64 random(20240131);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = random();
+    doubles.push_back(std::bit_cast<double>(bits));  // any pattern
+    doubles.push_back(static_cast<double>(static_cast<int64_t>(bits % 2000001) - 1000000) /
+                      1000);  // decimals
+    doubles.push_back(std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, int(bits % 30) - 10));
+  }
+  for (const double d : doubles) {
+    ExpectGeneralFormat(d, {1, 2, 6, 12, 15, 16, 17});
+    ExpectGeneralFormat(static_cast<float>(d), {1, 3, 6, 7, 9, 12, 15});
+  }
+  // Values next to a midpoint of `precision` digits, where the last digit is
+  // decided by bits beyond the double's product with a power of ten.
+  for (int i = 0; i < 20000; ++i) {
+    const int precision = i % 2 == 0 ? 15 : 12;
+    std::string text =
+        std::to_string(random() % 900000000000000 + 100000000000000).substr(0, precision) + "5";
+    text.insert(static_cast<size_t>(1 + i % 7), ".");
+    double near = 0;
+    std::from_chars(text.data(), text.data() + text.size(), near);
+    ExpectGeneralFormat(near, {precision});
+    ExpectGeneralFormat(std::nextafter(near, 0.0), {precision});
+    ExpectGeneralFormat(std::nextafter(near, 1e300), {precision});
+  }
+  // Floats across the decades printed in fixed notation, every mantissa bit random.
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    const float f =
+        std::ldexp(1.0f + static_cast<float>(bits & 0x7FFFFF) * 0x1p-23f, int(bits >> 23) % 37 - 14);
+    ExpectGeneralFormat(f, {6, 7, 15});
+  }
 }
 
 }  // namespace

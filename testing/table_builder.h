@@ -2,8 +2,8 @@
 // ByteStream writers: the records "Name", "NbCols", "NbRows", "ColNames",
 // "ColTypes", "ColSizes", "ColFormat", "cTile" and "cMint", with the cells
 // laid out column-major (text columns: uint64 offsets, then uint16 lengths;
-// each text column's texts appended to cMint in row order). Vector records
-// are allocated with WriteAlloc and their values encoded here.
+// each text column's texts appended to cMint in row order). The table's own
+// writers are not used, so that tests of loading do not rest on them.
 // Header-only so that programs outside the test binary can use it.
 #pragma once
 
@@ -65,7 +65,7 @@ class TableBuilder {
     std::vector<int> types;
     std::vector<int> sizes;
     std::vector<std::string> codes;
-    std::vector<std::string> formats;
+    std::vector<ByteStream> formats;
     uint64_t tileSize = 0;
     uint64_t mintSize = 0;
     for (const Column& col : columns_) {
@@ -80,13 +80,13 @@ class TableBuilder {
     stream.AddString("Name", name);
     stream.AddInt64("NbCols", static_cast<long>(columns_.size()));
     stream.AddInt64("NbRows", static_cast<long>(rows_));
-    PutStringVector(stream, "ColNames", names);
-    PutInt32Vector(stream, "ColTypes", types);
-    PutInt32Vector(stream, "ColSizes", sizes);
+    stream.AddStringVector("ColNames", names);
+    stream.AddInt32Vector("ColTypes", types);
+    stream.AddInt32Vector("ColSizes", sizes);
     if (formatsAsList_) {
-      PutStringVector(stream, "ColFormat", codes);
+      stream.AddStringVector("ColFormat", codes);
     } else {
-      PutValue(stream, "ColFormat", dt_stream_vector, ItemTable(formats));
+      stream.AddStreamVector("ColFormat", formats);
     }
     stream.AddBuffer("cTile", tileSize);
     stream.AddBuffer("cMint", mintSize);
@@ -94,15 +94,6 @@ class TableBuilder {
     char* tile = reinterpret_cast<char*>(stream.GetBufferPtr("cTile", size));
     char* mint = reinterpret_cast<char*>(stream.GetBufferPtr("cMint", size));
     Layout(tile, mint);
-  }
-
-  // Record writers for the vector records, also used by tests to overwrite a
-  // table record with a damaged one.
-  static void PutStringVector(ByteStream& stream, const std::string& key, const std::vector<std::string>& v) {
-    PutValue(stream, key, dt_string_vector, ItemTable(v));
-  }
-  static void PutInt32Vector(ByteStream& stream, const std::string& key, const std::vector<int>& v) {
-    PutValue(stream, key, dt_int32_vector, Int32Vector(v));
   }
 
   // The whole table file: a stream holding only the table records.
@@ -125,47 +116,15 @@ class TableBuilder {
     int32_t width = 0;
   };
 
-  // Writes `value` as the whole value of a record of code `type`.
-  static void PutValue(ByteStream& stream, const std::string& key, ByteStreamDataType type,
-                       const std::string& value) {
-    const long at = stream.WriteAlloc(key, type, value.size());
-    if (at >= 0 && !value.empty()) std::memcpy(stream.GetRecord(at)->Value(), value.data(), value.size());
-  }
-
-  static std::string Fixed64(uint64_t v) {
-    std::string out(8, '\0');
-    bytestream::EncodeFixed64(out.data(), v);
-    return out;
-  }
-
-  // Count, then the packed elements.
-  static std::string Int32Vector(const std::vector<int>& values) {
-    std::string out = Fixed64(values.size()) + std::string(4 * values.size(), '\0');
-    bytestream::EncodeScalarArray(out.data() + 8, values.data(), values.size());
-    return out;
-  }
-
-  // Count C, offsets O[0..C] of the items in the data area, then the items.
-  static std::string ItemTable(const std::vector<std::string>& items) {
-    std::string out = Fixed64(items.size());
-    uint64_t offset = 0;
-    out += Fixed64(offset);
-    for (const std::string& item : items) out += Fixed64(offset += item.size());
-    for (const std::string& item : items) out += item;
-    return out;
-  }
-
-  // The serialised stream of one column's format records.
-  static std::string FormatStream(const Column& col) {
+  // The stream of one column's format records.
+  static ByteStream FormatStream(const Column& col) {
     ByteStream format(false);
     format.AddString("Code", col.format);
     format.AddString("Formula", "");
-    PutInt32Vector(format, "Theme", {});
+    format.AddInt32Vector("Theme", {});
     format.AddString("Reference", "");
     format.AddString("DisplayName", col.name);
-    std::string bytes(format.GetStreamSize(), '\0');
-    format.GetStream(bytes.data());
-    return bytes;
+    return format;
   }
 
   void Layout(char* tile, char* mint) const {
