@@ -3,6 +3,7 @@
 // produces the same text or the same fields (checked once before timing).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -195,6 +196,90 @@ void BM_Strptime(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Strptime);
+
+// Ours and the C library's in alternating chunks of values, timed apart: on a
+// shared machine the load drifts between separate benchmarks, while both sides
+// of one pair see the same conditions. Reports ns per value of each and the
+// ratio (C library time over ours).
+template <class Ours, class Theirs>
+void Paired(benchmark::State& state, Ours ours, Theirs theirs) {
+  using Clock = std::chrono::steady_clock;
+  constexpr size_t kChunk = 256;
+  Clock::duration oursTime{}, theirsTime{};
+  size_t first = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (size_t k = first; k < first + kChunk; ++k) ours(k & (kValues - 1));
+    const auto t1 = Clock::now();
+    for (size_t k = first; k < first + kChunk; ++k) theirs(k & (kValues - 1));
+    const auto t2 = Clock::now();
+    oursTime += t1 - t0;
+    theirsTime += t2 - t1;
+    first += kChunk;
+  }
+  const double values = static_cast<double>(state.iterations() * kChunk);
+  const double oursNs = std::chrono::duration<double, std::nano>(oursTime).count();
+  const double theirsNs = std::chrono::duration<double, std::nano>(theirsTime).count();
+  state.counters["ours_ns"] = oursNs / values;
+  state.counters["libc_ns"] = theirsNs / values;
+  state.counters["ratio"] = theirsNs / oursNs;
+}
+
+void BM_Paired_DatetimeToString_Strftime(benchmark::State& state) {
+  const Fixture& data = Data();
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss");
+  char text[64];
+  Paired(
+      state,
+      [&](size_t k) {
+        std::string rendered = spec.DatetimeToString(data.values[k]);
+        benchmark::DoNotOptimize(rendered);
+      },
+      [&](size_t k) {
+        benchmark::DoNotOptimize(std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]));
+        benchmark::ClobberMemory();
+      });
+}
+BENCHMARK(BM_Paired_DatetimeToString_Strftime);
+
+void BM_Paired_DatetimeToChars_Strftime(benchmark::State& state) {
+  const Fixture& data = Data();
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss");
+  char text[DateTimeSpec::kMaxTextLength];
+  Paired(
+      state,
+      [&](size_t k) {
+        benchmark::DoNotOptimize(spec.DatetimeToChars(data.values[k], text));
+        benchmark::ClobberMemory();
+      },
+      [&](size_t k) {
+        benchmark::DoNotOptimize(std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]));
+        benchmark::ClobberMemory();
+      });
+}
+BENCHMARK(BM_Paired_DatetimeToChars_Strftime);
+
+void BM_Paired_DetectDatetime_Strptime(benchmark::State& state) {
+  const Fixture& data = Data();
+  DatetimeParser parser;
+  Paired(
+      state,
+      [&](size_t k) {
+        int32_t position = 0;
+        const std::string& text = data.texts[k];
+        benchmark::DoNotOptimize(
+            parser.DetectDatetime(text.data(), static_cast<int32_t>(text.size()), position));
+        benchmark::DoNotOptimize(parser.value);
+      },
+      [&](size_t k) {
+        std::tm tm{};
+        benchmark::DoNotOptimize(strptime(data.texts[k].c_str(), "%Y-%m-%d %H:%M:%S", &tm));
+        benchmark::DoNotOptimize(tm);
+      });
+}
+BENCHMARK(BM_Paired_DetectDatetime_Strptime);
 
 // Converting the count first, as a table cell is rendered.
 void BM_FromDatetime64AndToString(benchmark::State& state) {
