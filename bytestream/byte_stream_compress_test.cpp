@@ -11,20 +11,16 @@
 #include "testing/capture.h"
 #include "testing/run_program.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 #include "testing/table_like_data.h"
 #include "testing/temp_dir.h"
 
 using testsupport::Fixed64;
 using testsupport::RecordBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
-
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\xAA');
-  s.GetStream(out.data());
-  return out;
-}
 
 std::string Compressed(const ByteStream& s) {
   std::string out(s.GetCompressedSize(), '\0');

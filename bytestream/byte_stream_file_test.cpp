@@ -8,20 +8,16 @@
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
 using testsupport::Fixed64;
 using testsupport::RecordBytes;
 using testsupport::ScalarBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
-
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\0');
-  s.GetStream(out.data());
-  return out;
-}
 
 const std::string kStream =
     StreamBytes({RecordBytes(dt_string, "Name", "t"), RecordBytes(dt_int64, "NbRows", ScalarBytes<long>(2)),

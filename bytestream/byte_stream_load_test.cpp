@@ -7,20 +7,16 @@
 
 #include "bytestream/byte_stream.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 
 using testsupport::Fixed64;
 using testsupport::RawStream;
 using testsupport::RecordBytes;
 using testsupport::ScalarBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
-
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\xAA');
-  s.GetStream(out.data());
-  return out;
-}
 
 // A stream as this system writes it: several types, an empty key, an empty
 // value, and a repeated key.

@@ -8,21 +8,17 @@
 
 #include "bytestream/byte_stream.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
 using testsupport::Fixed64;
 using testsupport::ItemTableBytes;
 using testsupport::RecordBytes;
 using testsupport::ScalarBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
-
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\xAA');
-  s.GetStream(out.data());
-  return out;
-}
 
 const std::string kInner = StreamBytes(
     {RecordBytes(dt_string, "Name", "col"), RecordBytes(dt_int32, "Width", ScalarBytes<int>(12))});

@@ -9,22 +9,18 @@
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
 using testsupport::Fixed64;
 using testsupport::RecordBytes;
 using testsupport::ScalarBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
 
 using Entries = std::vector<ByteStream::PreAllocEntry>;
-
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\xAA');
-  s.GetStream(out.data());
-  return out;
-}
 
 // (a, int32, any size) and (b, buffer, 100): 156 bytes with positions 32, 46, 156.
 const Entries k156 = {{"a", dt_int32, 0}, {"b", dt_buffer, 100}};

@@ -12,21 +12,17 @@
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
 using testsupport::Fixed64;
 using testsupport::RawStream;
 using testsupport::RecordBytes;
 using testsupport::ScalarBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
-
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\xAA');
-  s.GetStream(out.data());
-  return out;
-}
 
 ino_t Inode(const std::string& path) {
   struct stat info {};

@@ -11,71 +11,30 @@
 #include "bytestream/byte_stream.h"
 #include "testing/alloc_failure.h"
 #include "testing/stream_bytes.h"
+#include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
 using testsupport::Fixed64;
 using testsupport::RecordBytes;
 using testsupport::ScalarBytes;
+using testsupport::Serialise;
 using testsupport::StreamBytes;
 
 namespace {
 
-std::string Serialise(const ByteStream& s) {
-  std::string out(s.GetStreamSize(), '\xAA');
-  s.GetStream(out.data());
-  return out;
-}
-
 class ByteStreamWriteTest : public ::testing::TestWithParam<StorageMode> {
  protected:
-  void SetUp() override {
-    if (GetParam() == sm_buffer) {
-      ASSERT_TRUE(stream_.PreAllocate({}, ""));
-    } else if (GetParam() == sm_file) {
-      ASSERT_TRUE(stream_.PreAllocate({}, path_));
-    }
-    ASSERT_EQ(stream_.Mode, GetParam());
-  }
+  // The stream's bytes, checked against the block, the file and a fresh load.
+  std::string Bytes() { return modeStream_.Bytes(); }
 
-  // The stream's bytes, checked against the block and the file, and against
-  // a fresh load of themselves.
-  std::string Bytes() {
-    const std::string out = Serialise(stream_);
-    if (GetParam() == sm_buffer) {
-      EXPECT_EQ(std::string(stream_.Buffer.Data, stream_.Buffer.Size), out);
-    } else if (GetParam() == sm_file) {
-      EXPECT_EQ(std::string(stream_.Engine.Data, stream_.Engine.Mapped.Size), out);
-      EXPECT_EQ(testsupport::ReadFile(path_), out);
-    }
-    std::string copy = out;
-    ByteStream back(true);
-    EXPECT_TRUE(back.LoadStream(copy.data(), copy.size()));
-    EXPECT_EQ(Serialise(back), out);
-    return out;
-  }
-
-  testsupport::TempDir dir_;
-  const std::string path_ = dir_.File("stream.vorla");
-  ByteStream stream_{false};
+  testsupport::ModeStream modeStream_{GetParam()};
+  ByteStream& stream_ = *modeStream_;
 };
-
-std::string ModeName(const ::testing::TestParamInfo<StorageMode>& info) {
-  switch (info.param) {
-    case sm_records:
-      return "Records";
-    case sm_buffer:
-      return "Buffer";
-    case sm_file:
-      return "File";
-    default:
-      return "Other";
-  }
-}
 
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Modes, ByteStreamWriteTest, ::testing::Values(sm_records, sm_buffer, sm_file),
-                         ModeName);
+                         testsupport::ModeName);
 
 TEST_P(ByteStreamWriteTest, FirstRecordMakesThe38ByteBlockAndGrowsInPlaceTo42) {
   stream_.AddInt32("a", 5);
@@ -331,7 +290,7 @@ TEST_P(ByteStreamWriteTest, AFailedGrowthLeavesTheBlockIntact) {
                               RecordBytes(dt_buffer, "b", before.substr(before.size() - 3))}))
       return 3;
     const std::string block = GetParam() == sm_buffer ? std::string(stream_.Buffer.Data, stream_.Buffer.Size)
-                                                      : testsupport::ReadFile(path_);
+                                                      : testsupport::ReadFile(modeStream_.Path());
     return block == after ? 0 : 4;
   });
   EXPECT_EQ(status, 0);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
@@ -24,6 +25,35 @@ static_assert(MiniFrad::kMaxFixedText >= MF::kDoubleTextBuffer && MiniFrad::kMax
 long TruncateToInt64(double value) {
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return _null_value_bigint;
   return static_cast<long>(value);
+}
+
+// Passes the value of a number cell of storage class `storage` to `take`, as
+// its stored type; a date-time as its spreadsheet serial when `asSerial`.
+// False, `take` not called, for a class without numbers.
+template <typename Take>
+bool VisitNumber(int32_t storage, bool asSerial, const unsigned char* cell, Take take) {
+  switch (storage) {
+    case st_int32:
+      take(LoadCell<int32_t>(cell));
+      return true;
+    case st_int64: {
+      const auto v = LoadCell<int64_t>(cell);
+      if (asSerial) {
+        take(IO_Datetimes::DateTime::Datetime64ToExcel(v));
+      } else {
+        take(v);
+      }
+      return true;
+    }
+    case st_float:
+      take(LoadCell<float>(cell));
+      return true;
+    case st_double:
+      take(LoadCell<double>(cell));
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -161,53 +191,29 @@ bool MiniFrad::ToStringVector(std::vector<std::string>& out, long col, long coun
 
 bool MiniFrad::ToDouble(long col, long row, double& out, bool excelDates) const {
   if (col < 0 || col >= NbCols || row < 0 || row >= NbRows) return false;
-  const unsigned char* cell = GetCTilePtr(row, col, 0);
-  switch (StorageOf(col)) {
-    case st_int32:
-      out = LoadCell<int32_t>(cell);
-      return true;
-    case st_int64: {
-      const auto v = LoadCell<int64_t>(cell);
-      out = excelDates && ColTypes[col] == kDateTimeType ? IO_Datetimes::DateTime::Datetime64ToExcel(v)
-                                                         : static_cast<double>(v);
-      return true;
-    }
-    case st_float:
-      out = LoadCell<float>(cell);
-      return true;
-    case st_double:
-      out = LoadCell<double>(cell);
-      return true;
-    default:
-      out = std::bit_cast<double>(_null_value_bigfloat);
-      return false;
+  const bool asSerial = excelDates && ColTypes[col] == kDateTimeType;
+  if (VisitNumber(StorageOf(col), asSerial, GetCTilePtr(row, col, 0),
+                  [&](auto v) { out = static_cast<double>(v); })) {
+    return true;
   }
+  out = std::bit_cast<double>(_null_value_bigfloat);
+  return false;
 }
 
 bool MiniFrad::ToInt64(long col, long row, long& out, bool excelDates) const {
   if (col < 0 || col >= NbCols || row < 0 || row >= NbRows) return false;
-  const unsigned char* cell = GetCTilePtr(row, col, 0);
-  switch (StorageOf(col)) {
-    case st_int32:
-      out = LoadCell<int32_t>(cell);
-      return true;
-    case st_int64: {
-      const auto v = LoadCell<int64_t>(cell);
-      out = excelDates && ColTypes[col] == kDateTimeType
-                ? TruncateToInt64(IO_Datetimes::DateTime::Datetime64ToExcel(v))
-                : v;
-      return true;
-    }
-    case st_float:
-      out = TruncateToInt64(LoadCell<float>(cell));
-      return true;
-    case st_double:
-      out = TruncateToInt64(LoadCell<double>(cell));
-      return true;
-    default:
-      out = _null_value_bigint;
-      return false;
+  const bool asSerial = excelDates && ColTypes[col] == kDateTimeType;
+  if (VisitNumber(StorageOf(col), asSerial, GetCTilePtr(row, col, 0), [&](auto v) {
+        if constexpr (std::is_floating_point_v<decltype(v)>) {
+          out = TruncateToInt64(v);
+        } else {
+          out = v;
+        }
+      })) {
+    return true;
   }
+  out = _null_value_bigint;
+  return false;
 }
 
 bool MiniFrad::ToBuffer(long col, long row, AppCore::CharBuffer& out) const {

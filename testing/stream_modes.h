@@ -27,6 +27,8 @@ class ModeStream {
   // The serialised stream. Adds a test failure when the block, the file on
   // disk or a fresh load of the bytes disagree with it.
   std::string Bytes();
+  // The file of an sm_file stream.
+  const std::string& Path() const { return path_; }
 
  private:
   StorageMode mode_;
