@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "table/cell_bytes.h"
 
@@ -260,17 +261,30 @@ bool MiniFrad::ResizeArea(const Area& a, unsigned long size) {
   if (ReadOnly) return false;
   switch (Backing) {
     case kOwnBuffers:
-      a.buffer.Resize(size);
+      try {
+        a.buffer.Resize(size);
+      } catch (const std::bad_alloc&) {
+        return false;  // the buffer is left as it was
+      }
       a.ptr = AsBytes(a.buffer.Data);
       a.size = a.buffer.Size;
       return true;
     case kStreamRecords: {
       if (Stream == nullptr) return false;
-      a.size = size;
-      a.ptr = AsBytes(Stream->AddBuffer(a.key, size));
+      char* added = Stream->AddBuffer(a.key, size);
+      // Writing may move the stream's block, so the other area is taken again.
       unsigned long otherSize = 0;
       a.otherPtr = AsBytes(Stream->GetBufferPtr(a.otherKey, otherSize));
       a.otherSize = otherSize;
+      if (added == nullptr) {
+        // Refused (a view, or no memory): the area is whatever record the stream still holds.
+        unsigned long ownSize = 0;
+        a.ptr = AsBytes(Stream->GetBufferPtr(a.key, ownSize));
+        a.size = ownSize;
+        return false;
+      }
+      a.ptr = AsBytes(added);
+      a.size = size;
       return true;
     }
     case kFiles: {

@@ -59,7 +59,9 @@ class MiniFrad {
   bool Validate(bool checkData);
 
   // Set the size of a storage area to exactly `size` bytes. False, and nothing
-  // changed, for a read-only table or one without growable storage.
+  // changed, for a read-only table or one without growable storage. False too
+  // when the memory or the stream refuses the size: the pointers and sizes
+  // then describe the storage that is left (for a file, what the file holds).
   bool ResizeCTile(unsigned long size);
   bool ResizeCMint(unsigned long size);
 

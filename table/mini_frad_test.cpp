@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/alloc_failure.h"
 #include "testing/table_builder.h"
 #include "testing/temp_dir.h"
 
@@ -140,6 +141,38 @@ TEST(MiniFradTest, LoadInAContiguousStreamWorksInPlace) {
   EXPECT_EQ(static_cast<const void*>(table.cMint), stream.GetBufferPtr("cMint", size));
   std::string text;
   ASSERT_TRUE(table.ToString(1, 2, text));
+  EXPECT_EQ(text, "cde");
+}
+
+TEST(MiniFradTest, RefusedResizeReportsFailureAndKeepsTheStorage) {
+  // In a stream that stops taking writes, and in memory that cannot be had:
+  // the resize fails and the table still addresses its old cells.
+  ByteStream stream(false);
+  ASSERT_TRUE(stream.PreAllocate({}, ""));
+  MixedTable().AddRecords(stream);
+  MiniFrad inStream;
+  ASSERT_TRUE(inStream.Load(&stream, false));
+  const uint64_t tileSize = inStream.cTileSize;
+  stream.IsView = true;
+  EXPECT_FALSE(inStream.ResizeCTile(tileSize * 2));
+  EXPECT_FALSE(inStream.ResizeCMint(4096));
+  unsigned long size = 0;
+  EXPECT_EQ(inStream.cTileSize, tileSize);
+  EXPECT_EQ(static_cast<const void*>(inStream.cTile), stream.GetBufferPtr("cTile", size));
+  EXPECT_EQ(static_cast<const void*>(inStream.cMint), stream.GetBufferPtr("cMint", size));
+  std::string text;
+  ASSERT_TRUE(inStream.ToString(1, 2, text));
+  EXPECT_EQ(text, "cde");
+
+  if (!testsupport::AllocationFailuresReturnNull()) GTEST_SKIP() << "allocator aborts instead of failing";
+  ByteStream records(false);
+  MixedTable().AddRecords(records);
+  MiniFrad inMemory;
+  ASSERT_TRUE(inMemory.Load(&records, false));
+  ASSERT_EQ(inMemory.Backing, MiniFrad::kOwnBuffers);
+  EXPECT_FALSE(inMemory.ResizeCTile(~0ul >> 1));
+  EXPECT_EQ(inMemory.cTileSize, tileSize);
+  ASSERT_TRUE(inMemory.ToString(1, 2, text));
   EXPECT_EQ(text, "cde");
 }
 
