@@ -214,4 +214,53 @@ class MiniFrad {
   TextSpan GetTextSpan(long col, long start, long end) const;
   void CopyViewCells(long start, long rows, ByteStream& stream) const;
   void CopyViewTexts(const TextSpan& span, unsigned char* offsets, uint64_t rows, unsigned char* heap) const;
+
+  // ---- Combining and deriving tables (table/mini_frad_combine.cpp) ----
+  // New tables made of chosen rows, removal of rows in place, and the
+  // row-wise concatenation of two tables of the same shape. The results keep
+  // each text column's texts packed in row order in cMint. A table whose
+  // layout fields do not describe its storage (ColStride, ColOffsets, RowSize
+  // other than its ColTypes give, cTileSize other than NbRows * RowSize) or
+  // whose texts lie outside cMint is refused: these operations never read or
+  // write outside the storage they are given.
+ public:
+  // A table started with New(name, path) whose row i is this table's row
+  // rows[i]; indices may repeat and come in any order. Instantiated for long.
+  // Refused (an empty, unloaded table, and no file made) when an index lies
+  // outside 0 .. NbRows - 1, `rows` is null while `count` is not 0, or the
+  // result's storage cannot be sized (the result is then cleared).
+  template <typename T>
+  MiniFrad GenerateFromRows(const T* rows, unsigned long count, const std::string& name,
+                            const std::string& path) const;
+  // GenerateFromRows of the rows whose mask byte is not zero, in order;
+  // `mask` holds NbRows bytes (a null mask is refused unless NbRows is 0).
+  MiniFrad GenerateFromMask(const bool* mask, const std::string& name, const std::string& path) const;
+  // a's ColSizes with every text column's entry raised to b's when larger;
+  // empty unless a and b have the same non-zero column count and type codes.
+  static std::vector<int32_t> CombineColSizes(const MiniFrad& a, const MiniFrad& b);
+  // Writes a's rows followed by b's into `cells`, which must hold
+  // (a.NbRows + b.NbRows) * a.RowSize bytes, and each text column's texts
+  // (a's range, then b's) into `texts`, which must hold the sum of the two
+  // tables' text ranges; that sum never exceeds a.cMintSize + b.cMintSize.
+  // False, nothing written, when names, types or formats differ, a layout is
+  // refused (see above), a text lies outside its column's range, or the row
+  // count would overflow. ColSizes are not compared.
+  static bool Combine(const MiniFrad& a, const MiniFrad& b, unsigned char* cells, unsigned char* texts);
+  // A new memory table of a's rows then b's, named `name`, whose cMint keeps
+  // a.cMintSize + b.cMintSize bytes (the unused tail zeroed). An empty,
+  // unloaded table when Combine refuses.
+  static MiniFrad CombineToMiniFrad(const MiniFrad& a, const MiniFrad& b, const std::string& name);
+  // Removes the listed rows; indices outside the table and repeats are
+  // ignored. The column metadata stays. False for a read-only or refused
+  // table (unchanged), and when the storage cannot be resized to the kept
+  // rows: the table is then left without rows rather than pointing at
+  // storage that is not there.
+  bool DeleteRows(std::vector<long> indices);
+  // Writes into `stream` the stored table of first's rows then second's, its
+  // cells written in place in the stream's new "cTile" and "cMint" records.
+  // False, with nothing written, when Combine would refuse or the stream
+  // refuses writes. When first's or second's storage lives in `stream` the
+  // records are built aside and then moved in.
+  static bool CombineToByteStream(ByteStream& stream, const MiniFrad& first, const MiniFrad& second,
+                                  const std::string& name);
 };
