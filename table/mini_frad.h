@@ -289,10 +289,11 @@ class MiniFrad {
   // unloaded table when Combine refuses.
   static MiniFrad CombineToMiniFrad(const MiniFrad& a, const MiniFrad& b, const std::string& name);
   // Removes the listed rows; indices outside the table and repeats are
-  // ignored. The column metadata stays. False for a read-only or refused
+  // ignored. The column metadata stays; a table working inside its Stream
+  // rewrites its metadata records there. False for a read-only or refused
   // table (unchanged), and when the storage cannot be resized to the kept
-  // rows: the table is then left without rows rather than pointing at
-  // storage that is not there.
+  // rows: unchanged when the failed resize left the old rows in place, else
+  // left without rows rather than pointing at storage that is not there.
   bool DeleteRows(std::vector<long> indices);
   // Writes into `stream` the stored table of first's rows then second's, its
   // cells written in place in the stream's new "cTile" and "cMint" records.

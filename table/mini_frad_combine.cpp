@@ -28,8 +28,12 @@ std::pair<uint64_t, uint64_t> PartWidths(const MiniFrad& t, long col) {
   return {static_cast<uint64_t>(t.ColStride[col]), 0};
 }
 
+uint64_t Offset(const unsigned char* slot) {
+  return LoadCell<uint64_t>(slot);
+}
+
 uint64_t OffsetAt(const MiniFrad& t, long col, long row) {
-  return LoadCell<uint64_t>(t.GetCTilePtr(row, col, 0));
+  return Offset(t.GetCTilePtr(row, col, 0));
 }
 
 uint16_t LengthAt(const MiniFrad& t, long col, long row) {
@@ -190,6 +194,98 @@ void ZeroTail(unsigned char* heap, uint64_t used, uint64_t size) {
   if (size > used) std::memset(heap + used, 0, size - used);
 }
 
+// The storage area has at least `need` addressable bytes.
+bool Holds(const unsigned char* data, uint64_t size, uint64_t need) {
+  return size >= need && (need == 0 || data != nullptr);
+}
+
+// Sizes of the table made of t's rows rows[0 .. count - 1]: its cTile, and
+// the chosen texts packed. False when an index lies outside the table, a
+// chosen text lies outside cMint, or a size overflows.
+template <typename T>
+bool SizeChosenRows(const MiniFrad& t, const T* rows, unsigned long count, uint64_t& tileBytes,
+                    uint64_t& textBytes) {
+  if (!LayoutDescribesStorage(t) || (count != 0 && rows == nullptr) || count > INT64_MAX ||
+      __builtin_mul_overflow(uint64_t{count}, static_cast<uint64_t>(t.RowSize), &tileBytes)) {
+    return false;
+  }
+  for (unsigned long i = 0; i < count; ++i) {
+    if (rows[i] < 0 || rows[i] >= t.NbRows) return false;
+  }
+  textBytes = 0;
+  for (long c = 0; c < t.NbCols; ++c) {
+    if (!IsTextColumn(t, c)) continue;
+    for (unsigned long i = 0; i < count; ++i) {
+      const uint64_t offset = OffsetAt(t, c, rows[i]);
+      const uint64_t length = LengthAt(t, c, rows[i]);
+      if (offset > t.cMintSize || length > t.cMintSize - offset ||
+          __builtin_add_overflow(textBytes, length, &textBytes)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Cell (rows[i], c) of t to cell (i, c) of `out`, part by part; text cells
+// keep offsets into t's cMint for PackChosenTexts.
+template <typename T>
+void CopyChosenCells(const MiniFrad& t, const T* rows, MiniFrad& out) {
+  const auto tRows = static_cast<uint64_t>(t.NbRows);
+  const auto n = static_cast<uint64_t>(out.NbRows);
+  for (long c = 0; c < t.NbCols; ++c) {
+    const auto [first, second] = PartWidths(t, c);
+    uint64_t part = t.ColOffsets[c];
+    for (const uint64_t width : {first, second}) {
+      const unsigned char* src = t.cTile + tRows * part;
+      unsigned char* dst = out.cTile + n * part;
+      for (uint64_t i = 0; i < n; ++i) {
+        MiniFrad::MemCpy(dst + width * i, src + width * static_cast<uint64_t>(rows[i]), width, 0);
+      }
+      part += width;
+    }
+  }
+}
+
+// Copies each text of `out` (still an offset into t's cMint) to out's cMint,
+// column after column and row after row, and points the slot at the copy.
+void PackChosenTexts(const MiniFrad& t, MiniFrad& out) {
+  uint64_t at = 0;
+  for (long c = 0; c < out.NbCols; ++c) {
+    if (!IsTextColumn(out, c)) continue;
+    for (long i = 0; i < out.NbRows; ++i) {
+      unsigned char* slot = out.GetCTilePtr(i, c, 0);
+      const uint16_t length = LengthAt(out, c, i);
+      MiniFrad::MemCpy(out.cMint + at, t.cMint + Offset(slot), length, 0);
+      bytestream::EncodeFixed64(reinterpret_cast<char*>(slot), at);
+      at += length;
+    }
+  }
+}
+
+// DeleteRows outside own buffers: `t`'s storage resized in place to `kept`'s
+// and filled. Storage that cannot hold the kept rows is never written; when a
+// failed resize leaves t's old rows where they were t stays as it was,
+// otherwise it is left without rows.
+bool TakeRowsInPlace(MiniFrad& t, const MiniFrad& kept) {
+  const uint64_t oldTileBytes = t.cTileSize;
+  const unsigned char* oldTile = t.cTile;
+  if (!t.ResizeCTile(kept.cTileSize) || !Holds(t.cTile, t.cTileSize, kept.cTileSize)) {
+    if (t.cTile == oldTile && t.cTileSize == oldTileBytes) return false;
+  } else {
+    MiniFrad::MemCpy(t.cTile, kept.cTile, kept.cTileSize, 0);
+    if (t.ResizeCMint(kept.cMintSize) && Holds(t.cMint, t.cMintSize, kept.cMintSize)) {
+      MiniFrad::MemCpy(t.cMint, kept.cMint, kept.cMintSize, 0);
+      t.NbRows = kept.NbRows;
+      return true;
+    }
+  }
+  t.NbRows = 0;
+  t.ResizeCTile(0);
+  t.ResizeCMint(0);
+  return false;
+}
+
 }  // namespace
 
 std::vector<int32_t> MiniFrad::CombineColSizes(const MiniFrad& a, const MiniFrad& b) {
@@ -240,4 +336,96 @@ bool MiniFrad::CombineToByteStream(ByteStream& stream, const MiniFrad& first, co
                               ZeroTail(combined.cMint, plan.textBytes, combined.cMintSize);
                             });
   return linked;
+}
+
+template <typename T>
+MiniFrad MiniFrad::GenerateFromRows(const T* rows, unsigned long count, const std::string& name,
+                                    const std::string& path) const {
+  MiniFrad out;
+  uint64_t tileBytes = 0;
+  uint64_t textBytes = 0;
+  // Checked before New, so that a refusal makes no files.
+  if (!SizeChosenRows(*this, rows, count, tileBytes, textBytes)) return out;
+  out.New(name, path);
+  out.NbRows = static_cast<int64_t>(count);
+  out.NbCols = NbCols;
+  out.ColNames = ColNames;
+  out.ColTypes = ColTypes;
+  out.ColSizes = ColSizes;
+  out.ColFormat = ColFormat;
+  out.SyncMetadata();
+  out.ResizeCTile(tileBytes);
+  if (!Holds(out.cTile, out.cTileSize, tileBytes)) {
+    out.Clear();
+    return out;
+  }
+  CopyChosenCells(*this, rows, out);
+  out.ResizeCMint(textBytes);
+  if (!Holds(out.cMint, out.cMintSize, textBytes)) {
+    out.Clear();
+    return out;
+  }
+  PackChosenTexts(*this, out);
+  return out;
+}
+
+template MiniFrad MiniFrad::GenerateFromRows<long>(const long*, unsigned long, const std::string&,
+                                                   const std::string&) const;
+
+MiniFrad MiniFrad::GenerateFromMask(const bool* mask, const std::string& name,
+                                    const std::string& path) const {
+  if (mask == nullptr && NbRows > 0) return MiniFrad();
+  // Read as bytes: any non-zero byte selects its row.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(mask);
+  std::vector<long> rows;
+  for (long r = 0; r < NbRows; ++r) {
+    if (bytes[r] != 0) rows.push_back(r);
+  }
+  return GenerateFromRows(rows.data(), rows.size(), name, path);
+}
+
+bool MiniFrad::DeleteRows(std::vector<long> indices) {
+  if (ReadOnly || !LayoutDescribesStorage(*this)) return false;
+  const auto rows = static_cast<size_t>(NbRows);
+  std::vector<unsigned char> keep(rows, 1);
+  for (const long i : indices) {
+    if (i >= 0 && i < NbRows) keep[static_cast<size_t>(i)] = 0;
+  }
+  MiniFrad kept = GenerateFromMask(reinterpret_cast<const bool*>(keep.data()), "", "");
+  if (!kept.Loaded) return false;
+  bool done = true;
+  if (Backing == kOwnBuffers) {
+    NbRows = kept.NbRows;
+    cTileBuffer = std::move(kept.cTileBuffer);
+    cMintBuffer = std::move(kept.cMintBuffer);
+    cTile = reinterpret_cast<unsigned char*>(cTileBuffer.Data);
+    cTileSize = cTileBuffer.Size;
+    cMint = reinterpret_cast<unsigned char*>(cMintBuffer.Data);
+    cMintSize = cMintBuffer.Size;
+  } else {
+    done = TakeRowsInPlace(*this, kept);
+  }
+  // A table working inside its stream keeps the stream's "NbRows" in step.
+  SyncByteStream();
+  return done;
+}
+
+MiniFrad MiniFrad::CombineToMiniFrad(const MiniFrad& a, const MiniFrad& b, const std::string& name) {
+  CombinePlan plan;
+  if (!PlanCombine(a, b, plan)) return MiniFrad();
+  MiniFrad out;
+  out.Name = name;
+  out.Loaded = true;
+  out.Backing = kOwnBuffers;
+  out.Set(plan.rows, a.ColNames, a.ColTypes, CombineColSizes(a, b));
+  out.ResizeCMint(plan.heapBytes);
+  if (out.NbRows != plan.rows || !Holds(out.cTile, out.cTileSize, plan.cellBytes) ||
+      !Holds(out.cMint, out.cMintSize, plan.heapBytes)) {
+    return MiniFrad();
+  }
+  WriteCombined(a, b, plan, out.cTile, out.cMint);
+  ZeroTail(out.cMint, plan.textBytes, out.cMintSize);
+  out.ColFormat = a.ColFormat;
+  out.DateTimeSpecs = a.DateTimeSpecs;
+  return out;
 }

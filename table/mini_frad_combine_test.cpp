@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -324,6 +326,316 @@ TEST(CombineToByteStreamCasesTest, SourceLivingInTheTargetStream) {
     EXPECT_EQ(combined.Name, "twice");
     ExpectRowsOfBoth(original, original, combined);
   }
+}
+
+// Appends `junk` to the table's heap: bytes no text refers to.
+void AppendUnreferenced(MiniFrad& t, const std::string& junk) {
+  const uint64_t end = t.cMintSize;
+  ASSERT_TRUE(t.ResizeCMint(end + junk.size()));
+  std::memcpy(t.cMint + end, junk.data(), junk.size());
+}
+
+// Row i of `out` holds row picks[i] of `source`.
+void ExpectPickedRows(const MiniFrad& source, const std::vector<long>& picks, const MiniFrad& out) {
+  ASSERT_EQ(out.NbRows, static_cast<int64_t>(picks.size()));
+  for (size_t i = 0; i < picks.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i << " from row " << picks[i]);
+    ByteStream holder(false);
+    testsupport::ExpectSameRows(source, picks[i], RowsOf(out, static_cast<long>(i), 1, holder));
+  }
+}
+
+uint64_t TextBytes(const MiniFrad& t, const std::vector<long>& rows) {
+  uint64_t total = 0;
+  for (long c = 0; c < t.NbCols; ++c) {
+    if (column_types_lookup[t.ColTypes[c]].StorageType != st_text) continue;
+    for (const long r : rows) {
+      unsigned short length = 0;
+      t.GetCMintPtr(r, c, length);
+      total += length;
+    }
+  }
+  return total;
+}
+
+TEST(GenerateFromRowsTest, PicksRowsInAnyOrderOrRefusesIndicesOutsideTheTable) {
+  struct Case {
+    std::vector<long> rows;
+    bool made;
+  };
+  const Case cases[] = {
+      {{2, 0, 2}, true}, {{0, 1, 2}, true}, {{1, 1, 1, 1}, true},      {{}, true},
+      {{3}, false},      {{0, -1}, false},  {{2, LONG_MAX, 0}, false}, {{LONG_MIN}, false},
+  };
+  const MiniFrad table = Mixed(3, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.rows));
+    const MiniFrad out = table.GenerateFromRows(c.rows.data(), c.rows.size(), "picked", "");
+    ASSERT_EQ(out.Loaded, c.made);
+    if (!c.made) {
+      EXPECT_EQ(out.NbCols, 0);
+      EXPECT_EQ(out.NbRows, 0);
+      continue;
+    }
+    EXPECT_EQ(out.Name, "picked");
+    EXPECT_EQ(out.Backing, MiniFrad::kOwnBuffers);
+    EXPECT_EQ(out.ColNames, table.ColNames);
+    EXPECT_EQ(out.ColSizes, table.ColSizes);
+    EXPECT_EQ(out.ColFormat[0].Reference, "Sheet!A1");
+    // Every picked text has its own copy, packed.
+    EXPECT_EQ(out.cMintSize, TextBytes(table, c.rows));
+    ExpectPickedRows(table, c.rows, out);
+  }
+}
+
+TEST(GenerateFromRowsTest, RepeatedRowsGetTheirOwnTexts) {
+  const MiniFrad table = IntText({7, 8, 9}, {"x", "yy", "zzz"});
+  const std::vector<long> rows = {2, 0, 2};
+  const MiniFrad out = table.GenerateFromRows(rows.data(), rows.size(), "", "");
+  ASSERT_TRUE(out.Loaded);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.cMint), out.cMintSize), "zzzxzzz");
+  EXPECT_EQ(Offset(out.GetCTilePtr(2, 1, 0)), 4u);
+  EXPECT_EQ(Text(out, 1, 2), "zzz");
+}
+
+TEST(GenerateFromRowsTest, RefusesTextsOutsideTheHeapOnlyWhenPicked) {
+  MiniFrad table = IntText({1, 2, 3}, {"a", "b", "c"});
+  SetOffset(table, 1, 1, 40);
+  const std::vector<long> clean = {0, 2};
+  const MiniFrad out = table.GenerateFromRows(clean.data(), clean.size(), "", "");
+  ASSERT_TRUE(out.Loaded);
+  ExpectPickedRows(table, clean, out);
+  const std::vector<long> damaged = {0, 1};
+  EXPECT_FALSE(table.GenerateFromRows(damaged.data(), damaged.size(), "", "").Loaded);
+  EXPECT_FALSE(table.GenerateFromRows(static_cast<const long*>(nullptr), 2, "", "").Loaded);
+}
+
+TEST(GenerateFromRowsTest, FileBackedResultAndNoFilesForARefusal) {
+  const MiniFrad table = Mixed(4, 2);
+  testsupport::TempDir dir;
+  const std::vector<long> bad = {0, 4};
+  EXPECT_FALSE(table.GenerateFromRows(bad.data(), bad.size(), "picked", dir.Path().string()).Loaded);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+  const std::vector<long> rows = {3, 1};
+  const MiniFrad out = table.GenerateFromRows(rows.data(), rows.size(), "picked", dir.Path().string());
+  ASSERT_TRUE(out.Loaded);
+  EXPECT_EQ(out.Backing, MiniFrad::kFiles);
+  ExpectPickedRows(table, rows, out);
+  EXPECT_EQ(testsupport::ReadFile(dir.File("picked.cTile")),
+            std::string(reinterpret_cast<const char*>(out.cTile), out.cTileSize));
+}
+
+// Unreferenced heap bytes (here a text no row names any more, and a tail)
+// are not carried into a table made of rows.
+TEST(GenerateFromMaskTest, AllOnesGivesAPackedCopy) {
+  const MiniFrad packed = IntText({1, 2, 3}, {"keep", "b", "tail"});
+  MiniFrad loose = IntText({1, 2, 3}, {"keep", "drop", "tail"});
+  // Row 1 now names a "b" appended after "tail": "drop" and "!!" are
+  // referenced by no row.
+  AppendUnreferenced(loose, "b!!");
+  SetOffset(loose, 1, 1, 12);
+  SetLength(loose, 1, 1, 1);
+  const bool ones[] = {true, true, true};
+  const MiniFrad out = loose.GenerateFromMask(ones, "table", "");
+  ASSERT_TRUE(out.Loaded);
+  testsupport::ExpectSameTable(packed, out);
+}
+
+TEST(GenerateFromMaskTest, SelectsRowsWhoseMaskByteIsNotZero) {
+  const MiniFrad table = Mixed(5, 3);
+  struct Case {
+    std::vector<unsigned char> mask;
+    std::vector<long> rows;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0}, {}},
+      {{1, 1, 1, 1, 1}, {0, 1, 2, 3, 4}},
+      {{0, 1, 0, 0, 1}, {1, 4}},
+      {{2, 0, 255, 0, 0}, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.rows));
+    const MiniFrad out = table.GenerateFromMask(reinterpret_cast<const bool*>(c.mask.data()), "", "");
+    ASSERT_TRUE(out.Loaded);
+    EXPECT_EQ(out.NbCols, table.NbCols);
+    EXPECT_EQ(out.ColTypes, table.ColTypes);
+    ExpectPickedRows(table, c.rows, out);
+  }
+  EXPECT_FALSE(table.GenerateFromMask(nullptr, "", "").Loaded);
+  EXPECT_TRUE(MiniFrad().GenerateFromMask(nullptr, "", "").Loaded);
+}
+
+// The storage a table's rows live in, for DeleteRows.
+enum class Home { kMemory, kStreamBuffer, kStreamFile, kFiles };
+
+std::string HomeName(const ::testing::TestParamInfo<Home>& info) {
+  const char* names[] = {"Memory", "StreamBuffer", "StreamFile", "Files"};
+  return names[static_cast<int>(info.param)];
+}
+
+class DeleteRowsTest : public ::testing::TestWithParam<Home> {
+ protected:
+  // Ten rows of Mixed in the storage under test.
+  MiniFrad& Table() {
+    const MiniFrad ten = Mixed(10, 4);
+    const Home home = GetParam();
+    if (home == Home::kMemory) {
+      table_ = Mixed(10, 4);
+    } else if (home == Home::kFiles) {
+      std::vector<long> all(10);
+      for (long r = 0; r < 10; ++r) all[static_cast<size_t>(r)] = r;
+      // A new pair of files each time: the previous table still maps its own.
+      const std::string name = "ten" + std::to_string(made_++);
+      table_ = ten.GenerateFromRows(all.data(), all.size(), name, dir_.Path().string());
+      EXPECT_EQ(table_.Backing, MiniFrad::kFiles);
+    } else {
+      stream_ = std::make_unique<testsupport::ModeStream>(home == Home::kStreamBuffer ? sm_buffer : sm_file);
+      ten.AddToByteStream(**stream_, "");
+      EXPECT_TRUE(table_.Load(&**stream_, false));
+      EXPECT_EQ(table_.Stream, &**stream_);
+    }
+    return table_;
+  }
+  // For a table inside a stream, the table stored there now.
+  void ExpectStreamHolds(const std::vector<long>& rows) {
+    if (!stream_) return;
+    MiniFrad stored;
+    ASSERT_TRUE(stored.Load(&**stream_, true));
+    ExpectPickedRows(Mixed(10, 4), rows, stored);
+  }
+
+  testsupport::TempDir dir_;
+  int made_ = 0;
+  std::unique_ptr<testsupport::ModeStream> stream_;
+  MiniFrad table_;
+};
+
+TEST_P(DeleteRowsTest, RemovesListedRowsInsideTheTable) {
+  struct Case {
+    std::vector<long> indices;
+    std::vector<long> kept;
+  };
+  const Case cases[] = {
+      {{5, -1, 99}, {0, 1, 2, 3, 4, 6, 7, 8, 9}}, {{}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {{9, 0, 0, 9}, {1, 2, 3, 4, 5, 6, 7, 8}},   {{LONG_MIN, 10, LONG_MAX}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+  };
+  const MiniFrad original = Mixed(10, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.indices));
+    MiniFrad& table = Table();
+    const std::vector<std::string> names = table.ColNames;
+    ASSERT_TRUE(table.DeleteRows(c.indices));
+    EXPECT_EQ(table.ColNames, names);
+    EXPECT_EQ(table.ColFormat[0].Formula, "=B1*2");
+    EXPECT_TRUE(table.Validate(true));
+    ExpectPickedRows(original, c.kept, table);
+    ExpectStreamHolds(c.kept);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, DeleteRowsTest,
+                         ::testing::Values(Home::kMemory, Home::kStreamBuffer, Home::kStreamFile,
+                                           Home::kFiles),
+                         HomeName);
+
+TEST(DeleteRowsCasesTest, ReadOnlyTableRefuses) {
+  ByteStream stream(false);
+  Mixed(3, 1).AddToByteStream(stream, "");
+  MiniFrad borrowed;
+  ASSERT_TRUE(borrowed.Load(&stream, true));
+  EXPECT_FALSE(borrowed.DeleteRows({1}));
+  EXPECT_EQ(borrowed.NbRows, 3);
+}
+
+// A linked table cannot resize its records: the rows stay as they were.
+TEST(DeleteRowsCasesTest, StorageThatCannotResizeKeepsItsRows) {
+  const MiniFrad original = Mixed(4, 1);
+  MiniFrad linked = Mixed(4, 1);
+  testsupport::ModeStream stream(sm_buffer);
+  ASSERT_TRUE(linked.LinkToByteStream(*stream, ""));
+  ASSERT_FALSE(linked.ReadOnly);
+  // Linking leaves the old buffers; fill the records from them.
+  std::memcpy(linked.cTile, linked.cTileBuffer.Data, linked.cTileSize);
+  std::memcpy(linked.cMint, linked.cMintBuffer.Data, linked.cMintSize);
+  EXPECT_FALSE(linked.DeleteRows({1}));
+  ExpectPickedRows(original, {0, 1, 2, 3}, linked);
+}
+
+// A stream that stops taking writes loses the cell record while it resizes:
+// nothing is copied to the missing block and the table is left without rows.
+TEST(DeleteRowsCasesTest, LostStorageLeavesNoRows) {
+  testsupport::ModeStream stream(sm_buffer);
+  Mixed(4, 1).AddToByteStream(*stream, "");
+  MiniFrad table;
+  ASSERT_TRUE(table.Load(&*stream, false));
+  stream->IsView = true;
+  EXPECT_FALSE(table.DeleteRows({1}));
+  EXPECT_EQ(table.NbRows, 0);
+  EXPECT_TRUE(table.Validate(true));
+  std::string text;
+  EXPECT_FALSE(table.ToString(1, 0, text));
+}
+
+TEST(CombineToMiniFradTest, TwoRowsThenThreeRowsKeepingTheSummedHeap) {
+  MiniFrad a = IntText({1, 2}, {"ab", "c"});
+  AppendUnreferenced(a, "junk");
+  MiniFrad b = IntText({3, 4, 5}, {"def", "", TableBuilder::NullText()});
+  b.ColSizes[1] = 5000;
+  const MiniFrad out = MiniFrad::CombineToMiniFrad(a, b, "both");
+  ASSERT_TRUE(out.Loaded);
+  EXPECT_EQ(out.Name, "both");
+  EXPECT_EQ(out.Backing, MiniFrad::kOwnBuffers);
+  EXPECT_EQ(out.ColSizes, (std::vector<int32_t>{4, 5000}));
+  EXPECT_EQ(out.cMintSize, a.cMintSize + b.cMintSize);
+  // The texts, then zeros where the junk's room is.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.cMint), out.cMintSize),
+            std::string("abcdef\0\0\0\0\0", 11));
+  ExpectRowsOfBoth(a, b, out);
+}
+
+TEST(CombineToMiniFradTest, FormatsComeFromTheFirstTable) {
+  const MiniFrad a = Mixed(2, 1);
+  const MiniFrad b = Mixed(3, 2);
+  const MiniFrad out = MiniFrad::CombineToMiniFrad(a, b, "");
+  ASSERT_TRUE(out.Loaded);
+  EXPECT_EQ(out.ColFormat[0].Theme, (std::vector<int>{4, 0, -9}));
+  // The date-time column renders with its format.
+  EXPECT_EQ(Text(out, 4, 0), Text(a, 4, 0));
+  EXPECT_EQ(Text(out, 4, 4), Text(b, 4, 2));
+  ExpectRowsOfBoth(a, b, out);
+}
+
+TEST(CombineToMiniFradTest, RefusalGivesAnEmptyTable) {
+  const MiniFrad a = IntText({1}, {"a"});
+  MiniFrad b = IntText({2}, {"b"});
+  b.ColFormat[1].DisplayName = "other";
+  const MiniFrad out = MiniFrad::CombineToMiniFrad(a, b, "both");
+  EXPECT_FALSE(out.Loaded);
+  EXPECT_EQ(out.NbCols, 0);
+  EXPECT_EQ(out.Name, "");
+}
+
+// The same combined table through a stream and a file, and made in memory.
+TEST(CombineToMiniFradTest, EqualsTheStoredCombinationCellByCell) {
+  MiniFrad a = Mixed(6, 1);
+  AppendUnreferenced(a, "left over");
+  const MiniFrad b = Mixed(4, 2);
+  const MiniFrad made = MiniFrad::CombineToMiniFrad(a, b, "both");
+  ASSERT_TRUE(made.Loaded);
+
+  ByteStream stream(false);
+  ASSERT_TRUE(MiniFrad::CombineToByteStream(stream, a, b, "both"));
+  testsupport::TempDir dir;
+  const std::string path = dir.File("both.vorla");
+  stream.Save(path);
+  ByteStream file(true);
+  ASSERT_TRUE(file.Read(path));
+  MiniFrad stored;
+  ASSERT_TRUE(stored.Load(&file, true));
+  testsupport::ExpectSameTable(made, stored);
+  testsupport::ExpectSameRows(made, 0, stored);
 }
 
 }  // namespace
