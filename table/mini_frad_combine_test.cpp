@@ -410,6 +410,17 @@ TEST(GenerateFromRowsTest, RefusesTextsOutsideTheHeapOnlyWhenPicked) {
   EXPECT_FALSE(table.GenerateFromRows(static_cast<const long*>(nullptr), 2, "", "").Loaded);
 }
 
+// Counts whose row count or cell block cannot be represented are refused
+// before a single index is read (the array holds one row only).
+TEST(GenerateFromRowsTest, RefusesCountsBeyondAddressableRows) {
+  const MiniFrad table = Mixed(2, 1);
+  const long row = 0;
+  for (const unsigned long count : {ULONG_MAX, 1ul << 63, (1ul << 62) + 1}) {
+    SCOPED_TRACE(count);
+    EXPECT_FALSE(table.GenerateFromRows(&row, count, "", "").Loaded);
+  }
+}
+
 TEST(GenerateFromRowsTest, FileBackedResultAndNoFilesForARefusal) {
   const MiniFrad table = Mixed(4, 2);
   testsupport::TempDir dir;
