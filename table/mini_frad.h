@@ -216,4 +216,92 @@ class MiniFrad {
   TextSpan GetTextSpan(long col, long start, long end) const;
   void CopyViewCells(long start, long rows, ByteStream& stream) const;
   void CopyViewTexts(const TextSpan& span, unsigned char* offsets, uint64_t rows, unsigned char* heap) const;
+
+  // ---- Storage and sizing (table/mini_frad_storage.cpp) ----
+  // File-backed storage (Backing kFiles): two files in Path, Name + ".cTile"
+  // and Name + ".cMint", holding exactly the cTile and cMint bytes, no header,
+  // memory-mapped through cTileFile and cMintFile. The column metadata and
+  // NbRows live only in the table. The table never deletes these files.
+ public:
+  // Starts an empty table in memory (clearing a loaded one): Loaded, no
+  // columns, no rows.
+  void New(const std::string& name);
+  // As New(name), but when `path` names something that exists the storage goes
+  // into two new one-byte files there; when a file cannot be made the table
+  // falls back to memory. Path is set to a non-empty `path` either way; an
+  // empty `path` is New(name) and leaves Path as it was.
+  void New(const std::string& name, const std::string& path);
+  // Adds `count` rows at the end (their cells unspecified) or removes the last
+  // `count` rows, moving every column to its place for the new row count.
+  // False, row count unchanged, for a read-only table, a negative count, or
+  // when the cell block cannot be resized; false with no rows when the block
+  // itself was lost (a storage file that could not be recreated or remapped).
+  // cMint is not touched.
+  bool IncreaseRows(int64_t count);
+  bool DecreaseRows(int64_t count);
+  // Defines the table: `rows` rows and min(names, types) columns, sizes cut or
+  // padded with 4, empty formats; cTile is sized for the cells, which are not
+  // initialised. Starts the table with New(Name, Path) when it is not Loaded.
+  // Does nothing for a read-only table, a negative row count, a type code
+  // outside the catalogue or a cell block too large to address; when the cell
+  // block cannot be sized the columns are set with no rows.
+  void Set(int64_t rows, std::vector<std::string> names, std::vector<int32_t> types,
+           std::vector<int32_t> sizes);
+
+ private:
+  // The storage area has at least `bytes` addressable bytes.
+  bool TileHolds(uint64_t bytes) const { return cTileSize >= bytes && (bytes == 0 || cTile != nullptr); }
+  void UseOwnBuffers();
+  bool LayoutMatches() const;
+  void MoveColumnBlocks(int64_t oldRows, int64_t newRows);
+
+  // ---- Combining and deriving tables (table/mini_frad_combine.cpp) ----
+  // New tables made of chosen rows, removal of rows in place, and the
+  // row-wise concatenation of two tables of the same shape. The results keep
+  // each text column's texts packed in row order in cMint. A table whose
+  // layout fields do not describe its storage (ColStride, ColOffsets, RowSize
+  // other than its ColTypes give, cTileSize other than NbRows * RowSize) or
+  // whose texts lie outside cMint is refused: these operations never read or
+  // write outside the storage they are given.
+ public:
+  // A table started with New(name, path) whose row i is this table's row
+  // rows[i]; indices may repeat and come in any order. Instantiated for long.
+  // Refused (an empty, unloaded table, and no file made) when an index lies
+  // outside 0 .. NbRows - 1, `rows` is null while `count` is not 0, or the
+  // result's storage cannot be sized (the result is then cleared).
+  template <typename T>
+  MiniFrad GenerateFromRows(const T* rows, unsigned long count, const std::string& name,
+                            const std::string& path) const;
+  // GenerateFromRows of the rows whose mask byte is not zero, in order;
+  // `mask` holds NbRows bytes (a null mask is refused unless NbRows is 0).
+  MiniFrad GenerateFromMask(const bool* mask, const std::string& name, const std::string& path) const;
+  // a's ColSizes with every text column's entry raised to b's when larger;
+  // empty unless a and b have the same non-zero column count and type codes.
+  static std::vector<int32_t> CombineColSizes(const MiniFrad& a, const MiniFrad& b);
+  // Writes a's rows followed by b's into `cells`, which must hold
+  // (a.NbRows + b.NbRows) * a.RowSize bytes, and each text column's texts
+  // (a's range, then b's) into `texts`, which must hold the sum of the two
+  // tables' text ranges; that sum never exceeds a.cMintSize + b.cMintSize.
+  // False, nothing written, when names, types or formats differ, a layout is
+  // refused (see above), a text lies outside its column's range, or the row
+  // count would overflow. ColSizes are not compared.
+  static bool Combine(const MiniFrad& a, const MiniFrad& b, unsigned char* cells, unsigned char* texts);
+  // A new memory table of a's rows then b's, named `name`, whose cMint keeps
+  // a.cMintSize + b.cMintSize bytes (the unused tail zeroed). An empty,
+  // unloaded table when Combine refuses.
+  static MiniFrad CombineToMiniFrad(const MiniFrad& a, const MiniFrad& b, const std::string& name);
+  // Removes the listed rows; indices outside the table and repeats are
+  // ignored. The column metadata stays; a table working inside its Stream
+  // rewrites its metadata records there. False for a read-only or refused
+  // table (unchanged), and when the storage cannot be resized to the kept
+  // rows: unchanged when the failed resize left the old rows in place, else
+  // left without rows rather than pointing at storage that is not there.
+  bool DeleteRows(std::vector<long> indices);
+  // Writes into `stream` the stored table of first's rows then second's, its
+  // cells written in place in the stream's new "cTile" and "cMint" records.
+  // False, with nothing written, when Combine would refuse or the stream
+  // refuses writes. When first's or second's storage lives in `stream` the
+  // records are built aside and then moved in.
+  static bool CombineToByteStream(ByteStream& stream, const MiniFrad& first, const MiniFrad& second,
+                                  const std::string& name);
 };
