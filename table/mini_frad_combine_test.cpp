@@ -576,17 +576,19 @@ TEST(DeleteRowsCasesTest, StorageThatCannotResizeKeepsItsRows) {
 
 // A stream that stops taking writes loses the cell record while it resizes:
 // nothing is copied to the missing block and the table is left without rows.
-TEST(DeleteRowsCasesTest, LostStorageLeavesNoRows) {
+TEST(DeleteRowsCasesTest, RefusedStorageLeavesTheTableAsItWas) {
+  // The stream stops taking writes: the cells cannot be resized, so nothing
+  // is copied and every row stays.
   testsupport::ModeStream stream(sm_buffer);
   Mixed(4, 1).AddToByteStream(*stream, "");
   MiniFrad table;
   ASSERT_TRUE(table.Load(&*stream, false));
+  const std::string before = Text(table, 1, 3);
   stream->IsView = true;
   EXPECT_FALSE(table.DeleteRows({1}));
-  EXPECT_EQ(table.NbRows, 0);
+  EXPECT_EQ(table.NbRows, 4);
   EXPECT_TRUE(table.Validate(true));
-  std::string text;
-  EXPECT_FALSE(table.ToString(1, 0, text));
+  EXPECT_EQ(Text(table, 1, 3), before);
 }
 
 TEST(CombineToMiniFradTest, TwoRowsThenThreeRowsKeepingTheSummedHeap) {
