@@ -301,4 +301,42 @@ class MiniFrad {
   // IncreaseRows(1), with an allocation failure, or storage that does not
   // match the layout afterwards, reported as false and the row count kept.
   bool GrowRows();
+
+  // ---- Storage and sizing (table/mini_frad_storage.cpp) ----
+  // File-backed storage (Backing kFiles): two files in Path, Name + ".cTile"
+  // and Name + ".cMint", holding exactly the cTile and cMint bytes, no header,
+  // memory-mapped through cTileFile and cMintFile. The column metadata and
+  // NbRows live only in the table. The table never deletes these files.
+ public:
+  // Starts an empty table in memory (clearing a loaded one): Loaded, no
+  // columns, no rows.
+  void New(const std::string& name);
+  // As New(name), but when `path` names something that exists the storage goes
+  // into two new one-byte files there; when a file cannot be made the table
+  // falls back to memory. Path is set to a non-empty `path` either way; an
+  // empty `path` is New(name) and leaves Path as it was.
+  void New(const std::string& name, const std::string& path);
+  // Adds `count` rows at the end (their cells unspecified) or removes the last
+  // `count` rows, moving every column to its place for the new row count.
+  // False, row count unchanged, for a read-only table, a negative count, or
+  // when the cell block cannot be resized; false with no rows when the block
+  // itself was lost (a storage file that could not be recreated or remapped).
+  // cMint is not touched.
+  bool IncreaseRows(int64_t count);
+  bool DecreaseRows(int64_t count);
+  // Defines the table: `rows` rows and min(names, types) columns, sizes cut or
+  // padded with 4, empty formats; cTile is sized for the cells, which are not
+  // initialised. Starts the table with New(Name, Path) when it is not Loaded.
+  // Does nothing for a read-only table, a negative row count, a type code
+  // outside the catalogue or a cell block too large to address; when the cell
+  // block cannot be sized the columns are set with no rows.
+  void Set(int64_t rows, std::vector<std::string> names, std::vector<int32_t> types,
+           std::vector<int32_t> sizes);
+
+ private:
+  // The storage area has at least `bytes` addressable bytes.
+  bool TileHolds(uint64_t bytes) const { return cTileSize >= bytes && (bytes == 0 || cTile != nullptr); }
+  void UseOwnBuffers();
+  bool LayoutMatches() const;
+  void MoveColumnBlocks(int64_t oldRows, int64_t newRows);
 };
