@@ -298,6 +298,10 @@ TEST(ReadOnlyTableTest, RefusesEveryEdit) {
       {"AddColumnDT texts", [](MiniFrad& t) { return t.AddColumnDT("c", Column{"2020-01-01"}, ""); }},
       {"DeleteColumns", [](MiniFrad& t) { return t.DeleteColumns({1}); }},
       {"DeleteAllRows", [](MiniFrad& t) { return t.DeleteAllRows(); }},
+      {"AddRow",
+       [](MiniFrad& t) {
+         return t.AddRow({"1", "x"});
+       }},
   };
   for (const auto& [what, edit] : edits) {
     SCOPED_TRACE(what);
