@@ -267,10 +267,12 @@ TEST(AddRowOrderTest, RefusesTextsOutsideTheHeap) {
 }
 
 // A row whose texts cannot be stored leaves the table as it was; so does a
-// table too large to be allocated at all.
+// table too large to be allocated at all. Both requests are far beyond any
+// free space the test process may keep in its heap, and the child may grow
+// by 16 MiB only.
 TEST(AddRowAllocationTest, FailuresLeaveTheTableAsItWas) {
   if (!testsupport::AllocationFailuresReturnNull()) GTEST_SKIP() << "sanitizers need the address space";
-  const size_t cols = 512;  // 512 texts of 65535 bytes: 32 MiB of new heap
+  const size_t cols = 2048;  // 2048 texts of 65535 bytes: 128 MiB of new heap
   MiniFrad table;
   table.New("t");
   table.Set(0, Column(cols, "c"), std::vector<int32_t>(cols, 6), std::vector<int32_t>(cols, 65535));
@@ -281,8 +283,8 @@ TEST(AddRowAllocationTest, FailuresLeaveTheTableAsItWas) {
     if (table.NbRows != 1 || table.cMintSize != 2 * cols || !table.Validate(true)) return 2;
     std::string text;
     if (!table.ToString(cols - 1, 0, text) || text != "ab") return 3;
-    // Cells beyond the address space: 4096 double columns of 2048 rows.
-    MiniFrad big = MiniFrad::GenMiniFrad("big", std::vector<int32_t>(4096, 5), Grid(2048), {});
+    // 4 GiB of cells: 4096 double columns of 131072 rows.
+    MiniFrad big = MiniFrad::GenMiniFrad("big", std::vector<int32_t>(4096, 5), Grid(131072), {});
     return big.Loaded || big.NbCols != 0 ? 4 : 0;
   });
   EXPECT_EQ(status, 0);
