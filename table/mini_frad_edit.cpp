@@ -119,8 +119,10 @@ bool MiniFrad::PlanRowTexts(const std::vector<std::string>& values, std::vector<
     const std::string* value = ValueAt(values, c);
     plan.push_back({c, start, end - start, 0, 0, static_cast<uint16_t>(StoredLength(value, limit)), value});
   }
-  std::stable_sort(plan.begin(), plan.end(),
-                   [](const RowTextPlan& a, const RowTextPlan& b) { return a.start < b.start; });
+  // By start, columns with equal starts in column order.
+  std::sort(plan.begin(), plan.end(), [](const RowTextPlan& a, const RowTextPlan& b) {
+    return a.start != b.start ? a.start < b.start : a.col < b.col;
+  });
   uint64_t position = 0;
   uint64_t added = 0;
   for (RowTextPlan& p : plan) {
