@@ -217,6 +217,93 @@ class MiniFrad {
   void CopyViewCells(long start, long rows, ByteStream& stream) const;
   void CopyViewTexts(const TextSpan& span, unsigned char* offsets, uint64_t rows, unsigned char* heap) const;
 
+  // ---- Row and column editing (table/mini_frad_edit.cpp, table/mini_frad_columns.cpp) ----
+  // Values arrive as text and are converted to the column's storage class:
+  // numbers with ConvertCharsToINT/FLT, DATETIME cells with DetectDatetime; a
+  // text that does not convert, and a missing value, store the column's null
+  // (the null text in a text column). Every text column keeps its texts in
+  // cMint one after the other in row order, the columns' parts not
+  // overlapping; these operations rely on that and keep it. Operations with a
+  // result refuse a read-only table (false, null). Storage that cannot be had
+  // is a failure result, never an exception.
+ public:
+  // A new in-memory table from a grid of texts: rows[k][j] is the value of
+  // column j in row k, missing where rows[k] is shorter. Columns without a
+  // name are named "Column<index>". Texts are cut to 65535 bytes; a text
+  // column's ColSizes entry becomes its longest text, at least 4. An empty
+  // table (not Loaded) when a type code is outside the catalogue or the
+  // storage cannot be had.
+  static MiniFrad GenMiniFrad(const std::string& name, const std::vector<int32_t>& types,
+                              const std::vector<std::vector<std::string>>& rows, std::vector<std::string> names);
+  // Appends a row: values[j] for column j, missing beyond the end. A text is
+  // cut to its column's ColSizes entry (at most 65535 bytes); the texts of
+  // later columns move up in cMint to make room. False, and the table as it
+  // was, when the storage cannot grow or does not match the layout.
+  bool AddRow(const std::vector<std::string>& values);
+  // Appends the column's metadata only; the caller has grown cTile. Nothing
+  // happens for a type code outside the catalogue or a row too wide for the
+  // 32-bit column offsets.
+  void PushColumn(const std::string& name, int32_t type, int32_t size);
+  // Adds a column of uninitialised cells at the end of cTile and returns its
+  // first cell (a text column: the first offset slot). A text column keeps
+  // `size` as its length limit when 0 < size < the type's Width, else the
+  // Width. With no rows the column is added and the result is null; null,
+  // nothing added, when the storage cannot grow or the type is unknown.
+  unsigned char* NewColumn(const std::string& name, int32_t type, int32_t size);
+  // Adds a TEXT column holding texts[i] in row i, each cut to the column's
+  // limit (`sizeLimit`, see NewColumn); rows beyond the texts hold the null
+  // text with `nullFill`, else the empty text. With no rows the column is
+  // added and the result is false; when the text heap cannot grow the column
+  // is removed again and the result is false.
+  bool AddColumn(const std::string& name, const std::vector<std::string>& texts, bool nullFill,
+                 int32_t sizeLimit);
+  // Add a DATETIME column with format `format`, from datetime64 values
+  // (values[0..count-1]) or from texts read with DetectDatetime; rows beyond
+  // them hold the null. With no rows the column is added and the result is
+  // false.
+  bool AddColumnDT(const std::string& name, const int64_t* values, uint64_t count, const std::string& format);
+  bool AddColumnDT(const std::string& name, const std::vector<std::string>& texts, const std::string& format);
+  // Removes the last column's metadata; the storage is not changed. Nothing
+  // happens on a table without columns.
+  void PopColumn();
+  // Removes the listed columns (duplicates count once) and their cells and
+  // texts. False, nothing changed, for a read-only table, an index outside
+  // the table, or storage that cannot be resized or does not match the
+  // layout. False, the columns removed all the same, when a storage area
+  // could not take its new size; no byte is copied past the storage there is.
+  bool DeleteColumns(std::vector<long> indices);
+  // Empties the table of rows, keeps the columns, and rewrites the metadata
+  // records when the table works inside a stream.
+  bool DeleteAllRows();
+  // Sorts ascending and removes duplicates (instantiated for long).
+  template <typename T>
+  static void DedupVector(std::vector<T>& values);
+
+ private:
+  // ResizeCTile / ResizeCMint that also report an allocation failure, and
+  // storage that does not hold `size` bytes afterwards, as false; storage in
+  // a stream is then taken again from the stream.
+  bool ResizeCTileChecked(uint64_t size);
+  bool ResizeCMintChecked(uint64_t size);
+  bool ResizeChecked(bool (MiniFrad::*resize)(unsigned long), unsigned char*& ptr, uint64_t& ptrSize,
+                     uint64_t size);
+  void RetakeStreamStorage();
+  // Bytes of cTile the layout addresses, NbRows * RowSize; false on overflow.
+  bool LayoutTileSize(uint64_t& size) const;
+  // cTile holds at least the bytes the layout addresses.
+  bool StorageMatchesLayout() const;
+  bool StorageResizable() const;
+  // Adds `shift` to the text offsets of rows 0 .. rows - 1 of text column `col`.
+  void RebaseTexts(long col, uint64_t shift, int64_t rows);
+  bool RebuildTextHeap(const std::vector<bool>& removed);
+  void CloseColumnGaps(const std::vector<bool>& removed);
+  struct RowTextPlan;
+  bool PlanRowTexts(const std::vector<std::string>& values, std::vector<RowTextPlan>& plan,
+                    uint64_t& heapSize) const;
+  // IncreaseRows(1), with an allocation failure, or storage that does not
+  // match the layout afterwards, reported as false and the row count kept.
+  bool GrowRows();
+
   // ---- Storage and sizing (table/mini_frad_storage.cpp) ----
   // File-backed storage (Backing kFiles): two files in Path, Name + ".cTile"
   // and Name + ".cMint", holding exactly the cTile and cMint bytes, no header,

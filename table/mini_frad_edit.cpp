@@ -1,0 +1,186 @@
+// Row editing of a MiniFrad: a whole table built from a grid of texts, and
+// one row of texts appended, each value converted to its column's storage
+// class on the way in.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "table/cell_bytes.h"
+#include "table/cell_input.h"
+#include "table/mini_frad.h"
+
+using cellinput::StoreCell;
+
+namespace {
+
+// GenMiniFrad stores a text of any text column up to the limit of type 6.
+const uint64_t kMaxText = static_cast<uint64_t>(column_types_lookup[6].Width);
+
+// The value of column `col` in a row, null when the row is shorter.
+const std::string* ValueAt(const std::vector<std::string>& row, int64_t col) {
+  return static_cast<uint64_t>(col) < row.size() ? &row[col] : nullptr;
+}
+
+// Bytes a value takes in cMint: the text cut to `limit`, or one zero byte
+// for a missing value (the null text).
+uint64_t StoredLength(const std::string* value, uint64_t limit) {
+  return value != nullptr ? std::min<uint64_t>(value->size(), limit) : 1;
+}
+
+}  // namespace
+
+// One text column's part in AddRow: its texts [start, start + length) move
+// up by `shift`, and the new row's text of `stored` bytes goes to `offset`.
+struct MiniFrad::RowTextPlan {
+  long col;
+  uint64_t start;
+  uint64_t length;
+  uint64_t shift;
+  uint64_t offset;
+  uint16_t stored;
+  const std::string* value;
+};
+
+MiniFrad MiniFrad::GenMiniFrad(const std::string& name, const std::vector<int32_t>& types,
+                               const std::vector<std::vector<std::string>>& rows,
+                               std::vector<std::string> names) {
+  // Type codes from the caller index the catalogue only once checked.
+  if (!std::all_of(types.begin(), types.end(), [](int32_t t) { return IsKnownColumnType(t); })) return {};
+  for (size_t i = names.size(); i < types.size(); ++i) names.push_back("Column" + std::to_string(i));
+  MiniFrad table;
+  table.Name = name;
+  try {
+    table.Set(static_cast<int64_t>(rows.size()), std::move(names), types, {});
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  // Set refuses a row too wide for the 32-bit column offsets and claims no
+  // rows when the cells could not be had; either makes no table.
+  if (!table.Loaded || table.NbRows != static_cast<int64_t>(rows.size()) || !table.StorageMatchesLayout()) {
+    return {};
+  }
+  if (rows.empty()) return table;
+
+  // The heap is sized once for every text, missing values included.
+  uint64_t heap = 0;
+  bool anyText = false;
+  for (int64_t j = 0; j < table.NbCols; ++j) {
+    if (table.StorageOf(j) != st_text) continue;
+    anyText = true;
+    for (const auto& row : rows) heap += StoredLength(ValueAt(row, j), kMaxText);
+  }
+  if (anyText && !table.ResizeCMintChecked(heap)) return {};
+
+  IO_Datetimes::DatetimeParser parser;
+  const auto count = static_cast<uint64_t>(table.NbRows);
+  uint64_t at = 0;
+  for (int64_t j = 0; j < table.NbCols; ++j) {
+    const int32_t storage = table.StorageOf(j);
+    unsigned char* cells = table.cTile + count * static_cast<uint64_t>(table.ColOffsets[j]);
+    if (storage != st_text) {
+      const auto stride = static_cast<uint64_t>(table.ColStride[j]);
+      for (uint64_t k = 0; k < count; ++k) {
+        cellinput::StoreFixedFromText(table.ColTypes[j], cells + k * stride, ValueAt(rows[k], j), parser);
+      }
+      continue;
+    }
+    unsigned char* lengths = cells + count * TextStride.first;
+    for (uint64_t k = 0; k < count; ++k) {
+      const std::string* value = ValueAt(rows[k], j);
+      const auto length = static_cast<uint16_t>(StoredLength(value, kMaxText));
+      if (value != nullptr) {
+        MemCpy(table.cMint + at, reinterpret_cast<const unsigned char*>(value->data()), length, 0);
+        table.ColSizes[j] = std::max<int32_t>(table.ColSizes[j], length);
+      } else {
+        table.cMint[at] = 0;
+      }
+      StoreCell(cells + k * TextStride.first, at);
+      StoreCell(lengths + k * TextStride.second, length);
+      at += length;
+    }
+  }
+  return table;
+}
+
+// Where each text column's texts go when a row is added: the columns in the
+// order of their parts of cMint, each moved up past the new texts of the
+// columns before it. False when a column's part does not lie in cMint or the
+// sizes overflow.
+bool MiniFrad::PlanRowTexts(const std::vector<std::string>& values, std::vector<RowTextPlan>& plan,
+                            uint64_t& heapSize) const {
+  for (long c = 0; c < NbCols; ++c) {
+    if (StorageOf(c) != st_text) continue;
+    const auto [start, end] = NbRows > 0 ? GetCMintRange(static_cast<unsigned long>(c), 0, NbRows - 1)
+                                         : std::pair<uint64_t, uint64_t>{0, 0};
+    if (start > end || end > cMintSize) return false;
+    const auto limit =
+        static_cast<uint64_t>(std::clamp<int32_t>(ColSizes[c], 0, static_cast<int32_t>(kMaxText)));
+    const std::string* value = ValueAt(values, c);
+    plan.push_back({c, start, end - start, 0, 0, static_cast<uint16_t>(StoredLength(value, limit)), value});
+  }
+  // By start, columns with equal starts in column order.
+  std::sort(plan.begin(), plan.end(), [](const RowTextPlan& a, const RowTextPlan& b) {
+    return a.start != b.start ? a.start < b.start : a.col < b.col;
+  });
+  uint64_t position = 0;
+  uint64_t added = 0;
+  for (RowTextPlan& p : plan) {
+    position = std::max(position, p.start);  // a column never moves down
+    p.shift = position - p.start;
+    if (__builtin_add_overflow(position, p.length, &position)) return false;
+    p.offset = position;
+    if (__builtin_add_overflow(position, p.stored, &position)) return false;
+    added += p.stored;
+  }
+  // For texts in row order this is cMintSize + added; the larger of the two
+  // covers every move whatever the parts hold.
+  if (__builtin_add_overflow(cMintSize, added, &heapSize)) return false;
+  heapSize = std::max(heapSize, position);
+  return true;
+}
+
+bool MiniFrad::GrowRows() {
+  bool grown = false;
+  try {
+    grown = IncreaseRows(1);
+  } catch (const std::bad_alloc&) {
+    return false;  // the buffer is left as it was, and so is the row count
+  }
+  if (!grown) RetakeStreamStorage();
+  return grown;
+}
+
+bool MiniFrad::AddRow(const std::vector<std::string>& values) {
+  if (ReadOnly || !StorageMatchesLayout()) return false;
+  const int64_t row = NbRows;
+  std::vector<RowTextPlan> plan;
+  uint64_t heapSize = 0;
+  if (!PlanRowTexts(values, plan, heapSize)) return false;
+  if (!GrowRows()) return false;
+  if (heapSize > cMintSize && !ResizeCMintChecked(heapSize)) {
+    DecreaseRows(1);
+    return false;
+  }
+  // From the last part to the first, so that no text is overwritten before
+  // it has moved.
+  for (auto p = plan.rbegin(); p != plan.rend(); ++p) {
+    if (p->shift != 0) {
+      if (p->length != 0) std::memmove(cMint + p->start + p->shift, cMint + p->start, p->length);
+      RebaseTexts(p->col, p->shift, row);
+    }
+    if (p->value != nullptr) {
+      MemCpy(cMint + p->offset, reinterpret_cast<const unsigned char*>(p->value->data()), p->stored, 0);
+    } else {
+      cMint[p->offset] = 0;
+    }
+    StoreCell(GetCTilePtr(row, p->col, 0), p->offset);
+    StoreCell(GetCTilePtr(row, p->col, 1), p->stored);
+  }
+  IO_Datetimes::DatetimeParser parser;
+  for (long c = 0; c < NbCols; ++c) {
+    if (StorageOf(c) == st_text) continue;
+    cellinput::StoreFixedFromText(ColTypes[c], GetCTilePtr(row, c, 0), ValueAt(values, c), parser);
+  }
+  return true;
+}
