@@ -255,10 +255,6 @@ Fraction FractionOf(uint16_t timeFlags) {
 
 }  // namespace
 
-void DateTimeSpec::Clear() {
-  *this = DateTimeSpec{};
-}
-
 bool DateTimeSpec::Set(std::string_view format) {
   Clear();
   if (format.empty()) format = kDefaultFormat;
