@@ -197,32 +197,61 @@ void BM_Strptime(benchmark::State& state) {
 }
 BENCHMARK(BM_Strptime);
 
+// The CPU time of the calling thread: on a shared machine the wall clock of
+// a chunk also counts whatever ran while this thread waited.
+struct ThreadCpuClock {
+  static std::chrono::nanoseconds Now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+};
+
 // Ours and the C library's in alternating chunks of values, timed apart: on a
 // shared machine the load drifts between separate benchmarks, while both sides
 // of one pair see the same conditions. Reports ns per value of each and the
-// ratio (C library time over ours).
+// ratio (C library time over ours), by the wall clock and, in alternate
+// rounds, by the thread's CPU time, which leaves out the time the thread
+// spent waiting for a processor (reading that clock is a system call, which
+// would itself add waits to a wall-clock reading taken around it).
 template <class Ours, class Theirs>
 void Paired(benchmark::State& state, Ours ours, Theirs theirs) {
   using Clock = std::chrono::steady_clock;
-  constexpr size_t kChunk = 256;
-  Clock::duration oursTime{}, theirsTime{};
+  constexpr size_t kChunk = 1024;
+  struct Totals {
+    std::chrono::nanoseconds ours{}, theirs{};
+    size_t rounds = 0;
+  } wall, cpu;
   size_t first = 0;
+  const auto timeChunk = [&first](auto side, auto now) {
+    const auto t0 = now();
+    for (size_t k = first; k < first + kChunk; ++k) side(k & (kValues - 1));
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now() - t0);
+  };
+  bool byCpu = false;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (size_t k = first; k < first + kChunk; ++k) ours(k & (kValues - 1));
-    const auto t1 = Clock::now();
-    for (size_t k = first; k < first + kChunk; ++k) theirs(k & (kValues - 1));
-    const auto t2 = Clock::now();
-    oursTime += t1 - t0;
-    theirsTime += t2 - t1;
+    Totals& totals = byCpu ? cpu : wall;
+    if (byCpu) {
+      totals.ours += timeChunk(ours, ThreadCpuClock::Now);
+      totals.theirs += timeChunk(theirs, ThreadCpuClock::Now);
+    } else {
+      totals.ours += timeChunk(ours, Clock::now);
+      totals.theirs += timeChunk(theirs, Clock::now);
+    }
+    ++totals.rounds;
+    byCpu = !byCpu;
     first += kChunk;
   }
-  const double values = static_cast<double>(state.iterations() * kChunk);
-  const double oursNs = std::chrono::duration<double, std::nano>(oursTime).count();
-  const double theirsNs = std::chrono::duration<double, std::nano>(theirsTime).count();
-  state.counters["ours_ns"] = oursNs / values;
-  state.counters["libc_ns"] = theirsNs / values;
-  state.counters["ratio"] = theirsNs / oursNs;
+  const auto report = [&state](const Totals& totals, const std::string& suffix, const char* ratioName) {
+    const double values = static_cast<double>(totals.rounds * kChunk);
+    const double oursNs = static_cast<double>(totals.ours.count());
+    const double theirsNs = static_cast<double>(totals.theirs.count());
+    state.counters["ours" + suffix] = oursNs / values;
+    state.counters["libc" + suffix] = theirsNs / values;
+    state.counters[ratioName] = theirsNs / oursNs;
+  };
+  report(wall, "_ns", "ratio");
+  report(cpu, "_cpu_ns", "cpu_ratio");
 }
 
 void BM_Paired_DatetimeToString_Strftime(benchmark::State& state) {
@@ -242,6 +271,26 @@ void BM_Paired_DatetimeToString_Strftime(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_Paired_DatetimeToString_Strftime);
+
+// Both sides end with the text in a std::string: past 15 characters that is
+// one heap block per value for each.
+void BM_Paired_DatetimeToString_StrftimeString(benchmark::State& state) {
+  const Fixture& data = Data();
+  DateTimeSpec spec;
+  spec.Set("yyyy-mm-dd HH:mm:ss");
+  char text[64];
+  Paired(
+      state,
+      [&](size_t k) {
+        std::string rendered = spec.DatetimeToString(data.values[k]);
+        benchmark::DoNotOptimize(rendered);
+      },
+      [&](size_t k) {
+        std::string rendered(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]));
+        benchmark::DoNotOptimize(rendered);
+      });
+}
+BENCHMARK(BM_Paired_DatetimeToString_StrftimeString);
 
 void BM_Paired_DatetimeToChars_Strftime(benchmark::State& state) {
   const Fixture& data = Data();

@@ -36,10 +36,6 @@ bool SplitWhole(double x, int32_t& whole, double& fraction) {
 
 }  // namespace
 
-void DateTime::Clear() {
-  year = month = day = hour = minute = second = nanosecond = 0;
-}
-
 std::string DateTime::ToString() const {
   char text[96];
   const int n = std::snprintf(text, sizeof text, "%02i/%02i/%04i %02i:%02i:%02i.%06i", month, day, year, hour,

@@ -29,7 +29,7 @@ struct DateTime {
   int32_t yearOfEra = 0;   // 0 to 399
 
   // Sets the seven value fields to 0; the working fields stay.
-  void Clear();
+  void Clear() { year = month = day = hour = minute = second = nanosecond = 0; }
   // "MM/DD/YYYY hh:mm:ss.uuuuuu" (microseconds).
   std::string ToString() const;
   bool IsLeapYear() const;

@@ -2,11 +2,15 @@
 // them back as text.
 #include "datetime/date_time_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace IO_Datetimes {
 
 namespace {
+
+using DF = DateTimeSpec::DateFlag;
+using TF = DateTimeSpec::TimeFlag;
 
 constexpr std::string_view kDefaultFormat = "yyyy-mm-dd HH:mm:ss.uss";
 
@@ -192,56 +196,66 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+constexpr uint32_t kPowersOf10[] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
+
 int DigitCount(uint32_t v) {
   int n = 1;
-  for (uint32_t bound = 10; n < 10 && v >= bound; bound *= 10) ++n;
+  while (n < 10 && v >= kPowersOf10[n]) ++n;
   return n;
 }
 
-// `v` in decimal, zero-padded on the left to at least `width` characters.
-char* WriteUnsigned(char* out, uint32_t v, int width) {
-  const int digits = DigitCount(v);
-  char* const end = out + (digits > width ? digits : width);
+// Exactly `digits` decimal digits of `v`, which has no more, two at a time
+// from the right.
+char* WriteDigits(char* out, uint32_t v, int digits) {
+  char* const end = out + digits;
   char* p = end;
-  while (v >= 100) {
+  for (; digits >= 2; digits -= 2) {
     p -= 2;
     std::memcpy(p, &kDigitPairs[2 * (v % 100)], 2);
     v /= 100;
   }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * v], 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  while (p > out) *--p = '0';
+  if (digits == 1) *--p = static_cast<char>('0' + v);
   return end;
 }
 
-char* WritePair(char* out, uint32_t v) {
-  std::memcpy(out, &kDigitPairs[2 * v], 2);
-  return out + 2;
+// printf("%0<width>i") of any `value`: at least `width` characters,
+// zero-padded after the sign, the sign counted in the width.
+char* WritePadded(char* out, int32_t value, int width) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  if (value >= 0) return WriteDigits(out, v, std::max(DigitCount(v), width));
+  *out++ = '-';
+  const uint32_t magnitude = 0u - v;
+  return WriteDigits(out, magnitude, std::max(DigitCount(magnitude), width - 1));
 }
 
-// printf("%0<width>i") of `value`: at least `width` characters, zero-padded
-// after the sign, the sign counted in the width. The widths and ranges that
-// calendar fields take are written directly.
-char* WritePadded(char* out, int32_t value, int width) {
+// printf("%0<width>i") of `value` for widths 1 to 9. The values calendar
+// fields hold are written straight away, a month, day or time of day without
+// any division; anything else goes the long way.
+inline char* WriteNumber(char* out, int32_t value, int width) {
   const uint32_t v = static_cast<uint32_t>(value);  // negative values become large
-  if (width == 2 && v < 100) return WritePair(out, v);
-  if (width == 1 && v < 10) {
-    *out = static_cast<char>('0' + v);
-    return out + 1;
+  if (width <= 2 && v < 100) {
+    if (width == 1 && v < 10) {
+      *out = static_cast<char>('0' + v);
+      return out + 1;
+    }
+    std::memcpy(out, &kDigitPairs[2 * v], 2);
+    return out + 2;
   }
-  if (width == 4 && v < 10000) return WritePair(WritePair(out, v / 100), v % 100);
-  if (value >= 0) return WriteUnsigned(out, v, width);
-  *out++ = '-';
-  return WriteUnsigned(out, 0u - v, width - 1);
+  if (v < kPowersOf10[width]) return WriteDigits(out, v, width);
+  return WritePadded(out, value, width);
+}
+
+// Writes `c` unless it is 0 (no separator). Branch-free: a 0 is stored but
+// not counted, and the next element overwrites it.
+inline char* WriteSeparator(char* out, char c) {
+  *out = c;
+  return out + (c != 0);
 }
 
 char* WriteText(char* out, std::string_view text) {
-  for (char c : text) *out++ = c;
-  return out;
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // Fraction kinds as the flags name them; None when there is no fraction.
@@ -253,11 +267,72 @@ Fraction FractionOf(uint16_t timeFlags) {
   return timeFlags & DateTimeSpec::tf_nanos ? Fraction::Nanos : Fraction::Micros;
 }
 
-}  // namespace
-
-void DateTimeSpec::Clear() {
-  *this = DateTimeSpec{};
+char* WriteYear(char* p, const DateTimeSpec& spec, int32_t year) {
+  return spec.dateFlags & DF::df_year4 ? WriteNumber(p, year, 4) : WriteNumber(p, year % 100, 2);
 }
+
+// The date part of DatetimeToChars; writes at `p` and returns the end.
+char* WriteDate(char* p, const DateTimeSpec& spec, const DateTime& value) {
+  const bool yearFirst = spec.dateFlags & DF::df_yearFirst;
+  const bool dayFirst = spec.dateFlags & DF::df_dayFirst;
+  const int monthWidth = spec.dateFlags & DF::df_month2 ? 2 : 1;
+  const int dayWidth = spec.dateFlags & DF::df_day2 ? 2 : 1;
+  if (yearFirst) p = WriteSeparator(WriteYear(p, spec, value.year), spec.dateSeparator);
+  p = dayFirst ? WriteNumber(p, value.day, dayWidth) : WriteNumber(p, value.month, monthWidth);
+  p = WriteSeparator(p, spec.dateSeparator);
+  p = dayFirst ? WriteNumber(p, value.month, monthWidth) : WriteNumber(p, value.day, dayWidth);
+  if (!yearFirst && (spec.dateFlags & (DF::df_year4 | DF::df_year2)))
+    p = WriteYear(WriteSeparator(p, spec.dateSeparator), spec, value.year);
+  return p;
+}
+
+// The time part of DatetimeToChars; writes at `p` and returns the end.
+char* WriteTime(char* p, const DateTimeSpec& spec, const DateTime& value) {
+  p = WriteSeparator(p, spec.dateTimeSeparator);
+  int32_t hour = value.hour;
+  if (!(spec.timeFlags & TF::tf_clock24)) {
+    if (hour == 0) {
+      hour = 12;
+    } else if (hour >= 13) {
+      hour -= 12;
+    }
+  }
+  p = WriteNumber(p, hour, spec.timeFlags & TF::tf_hour2 ? 2 : 1);
+  p = WriteNumber(WriteSeparator(p, spec.timeSeparator), value.minute,
+                  spec.timeFlags & TF::tf_minute2 ? 2 : 1);
+  if (spec.timeFlags & TF::tf_second) {
+    p = WriteNumber(WriteSeparator(p, spec.timeSeparator), value.second,
+                    spec.timeFlags & TF::tf_second2 ? 2 : 1);
+    switch (FractionOf(spec.timeFlags)) {
+      case Fraction::None:
+        break;
+      case Fraction::Millis:
+        *p++ = '.';
+        p = WriteNumber(p, value.nanosecond / 1000000, 3);
+        break;
+      case Fraction::Micros:
+        *p++ = '.';
+        p = WriteNumber(p, value.nanosecond / 1000, 6);
+        break;
+      case Fraction::Nanos:
+        *p++ = '.';
+        p = WriteNumber(p, value.nanosecond, 9);
+        break;
+    }
+  }
+  if (spec.timeFlags & (TF::tf_markerUpper | TF::tf_markerLower)) {
+    p = WriteSeparator(p, spec.ampmSeparator);
+    const bool pm = value.hour >= 12;
+    if (spec.timeFlags & TF::tf_markerUpper) {
+      p = WriteText(p, pm ? "PM" : "AM");
+    } else {
+      p = WriteText(p, pm ? "pm" : "am");
+    }
+  }
+  return p;
+}
+
+}  // namespace
 
 bool DateTimeSpec::Set(std::string_view format) {
   Clear();
@@ -268,72 +343,8 @@ bool DateTimeSpec::Set(std::string_view format) {
 
 size_t DateTimeSpec::DatetimeToChars(const DateTime& value, char* out) const {
   char* p = out;
-  const auto separator = [&p](char c) {
-    if (c != 0) *p++ = c;
-  };
-  if (HasDate()) {
-    const bool hasYear = dateFlags & (df_year4 | df_year2);
-    const auto year = [&] {
-      p = dateFlags & df_year4 ? WritePadded(p, value.year, 4) : WritePadded(p, value.year % 100, 2);
-    };
-    const auto month = [&] { p = WritePadded(p, value.month, dateFlags & df_month2 ? 2 : 1); };
-    const auto day = [&] { p = WritePadded(p, value.day, dateFlags & df_day2 ? 2 : 1); };
-    const bool dayFirst = dateFlags & df_dayFirst;
-    if (dateFlags & df_yearFirst) {
-      year();
-      separator(dateSeparator);
-    }
-    dayFirst ? day() : month();
-    separator(dateSeparator);
-    dayFirst ? month() : day();
-    if (!(dateFlags & df_yearFirst) && hasYear) {
-      separator(dateSeparator);
-      year();
-    }
-  }
-  if (HasTime()) {
-    separator(dateTimeSeparator);
-    int32_t hour = value.hour;
-    if (!(timeFlags & tf_clock24)) {
-      if (hour == 0) {
-        hour = 12;
-      } else if (hour >= 13) {
-        hour -= 12;
-      }
-    }
-    p = WritePadded(p, hour, timeFlags & tf_hour2 ? 2 : 1);
-    separator(timeSeparator);
-    p = WritePadded(p, value.minute, timeFlags & tf_minute2 ? 2 : 1);
-    if (timeFlags & tf_second) {
-      separator(timeSeparator);
-      p = WritePadded(p, value.second, timeFlags & tf_second2 ? 2 : 1);
-      switch (FractionOf(timeFlags)) {
-        case Fraction::None:
-          break;
-        case Fraction::Millis:
-          *p++ = '.';
-          p = WritePadded(p, value.nanosecond / 1000000, 3);
-          break;
-        case Fraction::Micros:
-          *p++ = '.';
-          p = WritePadded(p, value.nanosecond / 1000, 6);
-          break;
-        case Fraction::Nanos:
-          *p++ = '.';
-          p = WritePadded(p, value.nanosecond, 9);
-          break;
-      }
-    }
-    if (timeFlags & (tf_markerUpper | tf_markerLower)) {
-      separator(ampmSeparator);
-      const bool pm = value.hour >= 12;
-      if (timeFlags & tf_markerUpper) {
-        p = WriteText(p, pm ? "PM" : "AM");
-      } else {
-        p = WriteText(p, pm ? "pm" : "am");
-      }
-    }
-  }
+  if (HasDate()) p = WriteDate(p, *this, value);
+  if (HasTime()) p = WriteTime(p, *this, value);
   return static_cast<size_t>(p - out);
 }
 

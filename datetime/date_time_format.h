@@ -52,7 +52,7 @@ struct DateTimeSpec {
   // Longest text DatetimeToChars can write, whatever the fields of the value.
   static constexpr size_t kMaxTextLength = 96;
 
-  void Clear();
+  void Clear() { *this = DateTimeSpec{}; }
   // Compiles `format` (the empty text stands for "yyyy-mm-dd HH:mm:ss.uss");
   // reads exactly format.size() characters. True when the whole text is a
   // valid format. On failure isValid is false and the elements recognised

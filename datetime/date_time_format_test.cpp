@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -246,6 +247,94 @@ std::vector<std::string> AllValidFormats() {
     for (const std::string& time : times) formats.push_back(date + time);
   }
   return formats;
+}
+
+// The text a format gives, built token by token from the format text itself
+// with printf, apart from the renderer: "mm" and "m" are the month until an
+// hour has been read and the minute after; the marker follows the 24-hour
+// value.
+std::string PrintfRendering(const std::string& format, const DateTime& v) {
+  const int32_t hour12 = v.hour == 0 ? 12 : v.hour >= 13 ? v.hour - 12 : v.hour;
+  bool afterHour = false;
+  struct Token {
+    const char* text;
+    const char* pattern;
+    int32_t field;
+  };
+  // Longer tokens first, so that "yyyy" is not read as "yy" twice.
+  const Token tokens[] = {{"yyyy", "%04i", v.year},
+                          {"yy", "%02i", v.year % 100},
+                          {"dd", "%02i", v.day},
+                          {"d", "%i", v.day},
+                          {"HH", "%02i", v.hour},
+                          {"H", "%i", v.hour},
+                          {"hh", "%02i", hour12},
+                          {"h", "%i", hour12},
+                          {".mss", ".%03i", v.nanosecond / 1000000},
+                          {".uss", ".%06i", v.nanosecond / 1000},
+                          {".nss", ".%09i", v.nanosecond},
+                          {"ss", "%02i", v.second},
+                          {"s", "%i", v.second},
+                          {"ampm", v.hour >= 12 ? "pm" : "am", 0},
+                          {"AMPM", v.hour >= 12 ? "PM" : "AM", 0}};
+  std::string out;
+  char number[32];
+  for (size_t at = 0; at < format.size();) {
+    const size_t mRun = format.compare(at, 2, "mm") == 0 ? 2 : format[at] == 'm' ? 1 : 0;
+    if (mRun != 0) {
+      std::snprintf(number, sizeof number, mRun == 2 ? "%02i" : "%i", afterHour ? v.minute : v.month);
+      out += number;
+      at += mRun;
+      continue;
+    }
+    const Token* token = nullptr;
+    for (const Token& t : tokens) {
+      if (format.compare(at, std::strlen(t.text), t.text) == 0) {
+        token = &t;
+        break;
+      }
+    }
+    if (token == nullptr) {
+      out += format[at++];  // a separator
+      continue;
+    }
+    std::snprintf(number, sizeof number, token->pattern, token->field);
+    out += number;
+    at += std::strlen(token->text);
+    afterHour = afterHour || token->text[0] == 'H' || token->text[0] == 'h';
+  }
+  return out;
+}
+
+// Every valid format renders the text printf gives for it, over values at
+// the edges each element has: one and two digits, noon and midnight on the
+// 12-hour clock, years of 2, 3, 4 and 5 digits and below 0, and fields out of
+// their calendar range. Each format meets a few of the values in turn.
+TEST(DateTimeSpecRender, EveryValidFormatMatchesPrintf) {
+  const std::vector<DateTime> values = {MakeDateTime(2024, 1, 5, 13, 7, 9, 123456789),
+                                        MakeDateTime(1999, 12, 31, 23, 59, 59, 999999999),
+                                        MakeDateTime(2000, 2, 29, 0, 0, 0, 0),
+                                        MakeDateTime(1678, 10, 10, 12, 30, 5, 1000),
+                                        MakeDateTime(2262, 4, 11, 11, 47, 16, 854775807),
+                                        MakeDateTime(5, 9, 9, 1, 1, 1, 1000000),
+                                        MakeDateTime(-44, 3, 15, 12, 0, 0, 999),
+                                        MakeDateTime(12345, 10, 31, 9, 10, 11, 100000000),
+                                        MakeDateTime(1969, 7, 20, 20, 17, 40, 5),
+                                        MakeDateTime(2024, 13, 32, 24, 60, 61, -1),
+                                        MakeDateTime(-2024, -1, -5, -13, -7, -9, -123456789),
+                                        MakeDateTime(99, 100, 0, 100, 99, 10, 1999999999)};
+  const std::vector<std::string> formats = AllValidFormats();
+  DateTimeSpec spec;
+  char out[DateTimeSpec::kMaxTextLength];
+  for (size_t i = 0; i < formats.size(); ++i) {
+    ASSERT_TRUE(spec.Set(formats[i])) << formats[i];
+    for (size_t k = 0; k < 3; ++k) {
+      const DateTime& value = values[(i + 5 * k) % values.size()];
+      const std::string expected = PrintfRendering(formats[i], value);
+      ASSERT_EQ(std::string(out, spec.DatetimeToChars(value, out)), expected)
+          << formats[i] << " " << testing::Fields(value);
+    }
+  }
 }
 
 TEST(DateTimeSpecGrammar, DescriptionGivesBackEveryValidFormat) {

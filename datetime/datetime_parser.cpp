@@ -1,5 +1,6 @@
 // Detection and strict parsing of date-time text.
 #include "datetime/datetime_parser.h"
+#include "datetime/datetime_parser_internal.h"
 
 #include <cstddef>
 #include <limits>
@@ -29,6 +30,10 @@ class TextScan {
   // The character `ahead` places on, 0 past the end (0 is never expected).
   char Peek(size_t ahead = 0) const { return Remaining() > ahead ? at_[ahead] : 0; }
   int32_t LastLength() const { return lastLength_; }
+  const char* Here() const { return at_; }
+  // True when at least `n` characters remain and the one after them, if any,
+  // is no digit: a number that ends at `n` would end there.
+  bool NumberEndsAt(size_t n) const { return Remaining() == n || (Remaining() > n && !IsDigit(at_[n])); }
 
   // Accepts `c` when it comes next.
   bool Take(char c) {
@@ -42,6 +47,8 @@ class TextScan {
   }
   // Accepts the next `n` characters, which the caller has looked at.
   void Skip(size_t n) { at_ += n; }
+  // Accepts the `n` digits that come next as a number the caller has read.
+  void TakeDigits(size_t n) { EndNumber(n, DatetimeParser::ScanError::None); }
 
   // Reads decimal digits as a 32-bit integer from at most `readLimit`
   // characters; a value that does not fit is an error, its digits still
@@ -145,11 +152,55 @@ bool InYearRange(int32_t year) {
   return year >= DatetimeParser::MinYear && year <= DatetimeParser::MaxYear;
 }
 
-// DetectDatetime from the first character that is not a space.
-bool Detect(TextScan& in, DateTime& value, DateTimeSpec& spec) {
-  // Date: yyyy S (m S d | d S m), or (m S d | d S m) S (yy | yyyy).
+// Two digits at `p` as their value, or -1 when either is no digit.
+int32_t DigitPair(const char* p) {
+  const unsigned tens = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+  const unsigned ones = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+  return tens <= 9 && ones <= 9 ? static_cast<int32_t>(tens * 10 + ones) : -1;
+}
+
+// Records month and day, read in the order `dayFirst` says.
+void SetMonthAndDay(DateTime& value, DateTimeSpec& spec, int32_t month, int32_t day, bool dayFirst) {
+  value.month = month;
+  value.day = day;
+  spec.dateFlags |= DF::df_month | DF::df_day | (dayFirst ? DF::df_dayFirst : 0);
+}
+
+// The two shapes written most often, "yyyy-mm-dd" (or with "/") and
+// " HH:mm:ss" (or "THH:mm:ss"), have every number exactly as wide as shown, so
+// they are checked and read at fixed offsets. Each fixed reader either accepts
+// its whole shape, leaving the parser exactly as the general reader would,
+// or changes nothing and leaves the text to the general reader; it rejects
+// whatever it is unsure of, failures included, so the general reader alone
+// decides those.
+bool DetectFixedDate(TextScan& in, DateTime& value, DateTimeSpec& spec) {
+  if (!in.NumberEndsAt(10)) return false;
+  const char* p = in.Here();
+  const char separator = p[4];
+  const int32_t century = DigitPair(p), yearInCentury = DigitPair(p + 2);
+  const int32_t second = DigitPair(p + 5), third = DigitPair(p + 8);
+  if ((century | yearInCentury | second | third) < 0 || (separator != '-' && separator != '/') ||
+      p[7] != separator)
+    return false;
+  const int32_t year = century * 100 + yearInCentury;
+  // A second element above 12 can only be the day.
+  const bool dayFirst = second > 12;
+  const int32_t month = dayFirst ? third : second, day = dayFirst ? second : third;
+  if (!InYearRange(year) || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  value.year = year;
+  SetMonthAndDay(value, spec, month, day, dayFirst);
+  spec.dateFlags |= DF::df_yearFirst | DF::df_year4;
+  spec.dateSeparator = separator;
+  in.Skip(8);
+  in.TakeDigits(2);
+  return true;
+}
+
+// Date: yyyy S (m S d | d S m), or (m S d | d S m) S (yy | yyyy).
+bool DetectDate(TextScan& in, DateTime& value, DateTimeSpec& spec) {
   int32_t first;
   if (!in.Number(first) || first < 1) return false;
+  // The month or day `leading` was read; the other one follows `separator`.
   const auto monthThenDay = [&](int32_t leading, char separator) {
     if (leading <= 12) {
       value.month = leading;
@@ -175,58 +226,80 @@ bool Detect(TextScan& in, DateTime& value, DateTimeSpec& spec) {
     if ((separator != '-' && separator != '/') || !in.Take(separator)) return false;
     spec.dateSeparator = separator;
     int32_t second;
-    if (!in.Element(second, 2, 1, 31) || !monthThenDay(second, separator)) return false;
-  } else if (in.LastLength() == 1 || in.LastLength() == 2) {
-    if (separator != '-' && separator != '/') return false;
-    spec.dateSeparator = separator;
-    if (!monthThenDay(first, separator)) return false;
-    int32_t year;
-    if (!in.Take(separator) || !in.Number(year) || year < 1) return false;
-    if (in.LastLength() == 2) {
-      value.year = FullYear(year);
-      spec.dateFlags |= DF::df_year2;
-    } else if (in.LastLength() == 4 && InYearRange(year)) {
-      value.year = year;
-      spec.dateFlags |= DF::df_year4;
-    } else {
-      return false;
-    }
+    return in.Element(second, 2, 1, 31) && monthThenDay(second, separator);
+  }
+  if (in.LastLength() != 1 && in.LastLength() != 2) return false;
+  if (separator != '-' && separator != '/') return false;
+  spec.dateSeparator = separator;
+  if (!monthThenDay(first, separator)) return false;
+  int32_t year;
+  if (!in.Take(separator) || !in.Number(year) || year < 1) return false;
+  if (in.LastLength() == 2) {
+    value.year = FullYear(year);
+    spec.dateFlags |= DF::df_year2;
+  } else if (in.LastLength() == 4 && InYearRange(year)) {
+    value.year = year;
+    spec.dateFlags |= DF::df_year4;
   } else {
     return false;
   }
+  return true;
+}
 
-  // What follows the date: a time, trailing spaces, or text that is ignored.
-  if (in.AtEnd()) return true;
-  const bool digitNext = IsDigit(in.Peek(1));
-  if (in.Peek() == ' ' && digitNext) {
-    spec.dateTimeSeparator = ' ';
-  } else if (in.Peek() == 'T' && digitNext && spec.dateSeparator == '-' && (spec.dateFlags & DF::df_year4)) {
-    spec.dateTimeSeparator = 'T';
-  } else {
-    in.TakeSpaces();
-    return true;
-  }
-  in.Take(spec.dateTimeSeparator);
+// The date-time separator when a time follows the date: " ", or "T" after a
+// date with "-" and a four-digit year, followed by a digit; 0 when no time
+// follows.
+char TimeAhead(const TextScan& in, const DateTimeSpec& spec) {
+  if (!IsDigit(in.Peek(1))) return 0;
+  const char c = in.Peek();
+  if (c == ' ') return ' ';
+  if (c == 'T' && spec.dateSeparator == '-' && (spec.dateFlags & DF::df_year4)) return 'T';
+  return 0;
+}
 
-  // Time: H ":" m [":" [s ["." [fraction]]]] [marker].
+// Records hour and minute on the 24-hour clock, with their separators.
+void SetHourAndMinute(DateTime& value, DateTimeSpec& spec, int32_t hour, int32_t minute, char separator) {
+  value.hour = hour;
+  value.minute = minute;
+  spec.dateTimeSeparator = separator;
+  spec.timeSeparator = ':';
+  spec.timeFlags |= TF::tf_hour | TF::tf_clock24 | TF::tf_minute;
+}
+
+// " HH:mm:ss" or "THH:mm:ss" at fixed offsets; see DetectFixedDate.
+bool DetectFixedTime(TextScan& in, DateTime& value, DateTimeSpec& spec) {
+  if (!in.NumberEndsAt(9)) return false;
+  const char separator = TimeAhead(in, spec);
+  const char* p = in.Here();
+  const int32_t hour = DigitPair(p + 1), minute = DigitPair(p + 4), second = DigitPair(p + 7);
+  if (separator == 0 || p[3] != ':' || p[6] != ':' || (hour | minute | second) < 0 || hour > 23 ||
+      minute > 59 || second > 59)
+    return false;
+  SetHourAndMinute(value, spec, hour, minute, separator);
+  value.second = second;
+  spec.timeFlags |= TF::tf_second;
+  in.Skip(7);
+  in.TakeDigits(2);
+  return true;
+}
+
+// H ":" m after `separator`, each of one or two digits.
+bool DetectClock(TextScan& in, DateTime& value, DateTimeSpec& spec, char separator) {
+  spec.dateTimeSeparator = separator;
+  in.Take(separator);
   if (!in.Element(value.hour, 2, 0, 23)) return false;
   spec.timeFlags |= TF::tf_hour | TF::tf_clock24;
   if (!in.Take(':')) return false;
   spec.timeSeparator = ':';
   if (!in.Element(value.minute, 2, 0, 59)) return false;
   spec.timeFlags |= TF::tf_minute;
-  if (in.Take(':')) {
-    if (in.AtEnd()) return true;
-    if (!in.Element(value.second, 2, 0, 59)) return false;
-    spec.timeFlags |= TF::tf_second;
-    if (in.Take('.')) {
-      if (in.AtEnd()) return true;
-      if (!in.Fraction(value.nanosecond)) return false;
-      spec.timeFlags |= FractionFlags(in.LastLength());
-    }
-  }
+  return true;
+}
 
-  // Marker: [" "] ("am" | "pm" | "AM" | "PM"); anything else is ignored.
+// After the last time element: [" "] ("am" | "pm" | "AM" | "PM"), which
+// sets the 12-hour clock; anything else is ignored.
+bool DetectMarker(TextScan& in, DateTime& value, DateTimeSpec& spec) {
+  if (in.AtEnd()) return true;
   if (in.Peek() == ' ') {
     if (in.Remaining() == 1 || in.Peek(1) == ' ') {
       in.TakeSpaces();
@@ -254,6 +327,39 @@ bool Detect(TextScan& in, DateTime& value, DateTimeSpec& spec) {
   spec.timeFlags = static_cast<uint16_t>((spec.timeFlags & ~TF::tf_clock24) |
                                          (lower ? TF::tf_markerLower : TF::tf_markerUpper));
   return true;
+}
+
+// After the second: ["." [fraction]], then the marker.
+bool DetectFractionAndMarker(TextScan& in, DateTime& value, DateTimeSpec& spec) {
+  if (in.Take('.')) {
+    if (in.AtEnd()) return true;
+    if (!in.Fraction(value.nanosecond)) return false;
+    spec.timeFlags |= FractionFlags(in.LastLength());
+  }
+  return DetectMarker(in, value, spec);
+}
+
+// After the minute: [":" [s ["." [fraction]]]], then the marker.
+bool DetectSecondsAndMarker(TextScan& in, DateTime& value, DateTimeSpec& spec) {
+  if (!in.Take(':')) return DetectMarker(in, value, spec);
+  if (in.AtEnd()) return true;
+  if (!in.Element(value.second, 2, 0, 59)) return false;
+  spec.timeFlags |= TF::tf_second;
+  return DetectFractionAndMarker(in, value, spec);
+}
+
+// DetectDatetime from the first character that is not a space; `fixedShapes`
+// lets the fixed-offset readers go first.
+bool Detect(TextScan& in, DateTime& value, DateTimeSpec& spec, bool fixedShapes) {
+  if (!(fixedShapes && DetectFixedDate(in, value, spec)) && !DetectDate(in, value, spec)) return false;
+  // What follows the date: a time, trailing spaces, or text that is ignored.
+  if (fixedShapes && DetectFixedTime(in, value, spec)) return DetectFractionAndMarker(in, value, spec);
+  const char separator = TimeAhead(in, spec);
+  if (separator == 0) {
+    in.TakeSpaces();
+    return true;
+  }
+  return DetectClock(in, value, spec, separator) && DetectSecondsAndMarker(in, value, spec);
 }
 
 // ParseToDatetime from the first character that is not a space.
@@ -348,20 +454,31 @@ bool Parse(TextScan& in, DateTime& value, const DateTimeSpec& spec) {
   return true;
 }
 
+// DetectDatetime, with or without the fixed-offset readers.
+bool RunDetect(DatetimeParser& parser, const char* text, int32_t length, int32_t& position,
+               bool fixedShapes) {
+  const char* at = text;
+  const char* end = text + (length > 0 ? length : 0);
+  if (!SkipLeadingSpaces(at, end, position)) return false;
+  parser.value.Clear();
+  parser.spec.Clear();
+  TextScan in(at, end);
+  const bool found = Detect(in, parser.value, parser.spec, fixedShapes);
+  in.Finish(parser, position);
+  return found;
+}
+
 }  // namespace
 
 // Flattened so that the scan cursor lives in registers through the whole
 // parse; table loading runs every date-time cell through here.
 [[gnu::flatten]] bool DatetimeParser::DetectDatetime(const char* text, int32_t length, int32_t& position) {
-  const char* at = text;
-  const char* end = text + (length > 0 ? length : 0);
-  if (!SkipLeadingSpaces(at, end, position)) return false;
-  value.Clear();
-  spec.Clear();
-  TextScan in(at, end);
-  const bool found = Detect(in, value, spec);
-  in.Finish(*this, position);
-  return found;
+  return RunDetect(*this, text, length, position, true);
+}
+
+bool internal::DetectDatetimeGeneral(DatetimeParser& parser, const char* text, int32_t length,
+                                     int32_t& position) {
+  return RunDetect(parser, text, length, position, false);
 }
 
 [[gnu::flatten]] bool DatetimeParser::ParseToDatetime(const char* text, int32_t length, int32_t& position) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "datetime/date_time_test_util.h"
+#include "datetime/datetime_parser_internal.h"
 
 namespace IO_Datetimes {
 namespace {
@@ -224,6 +226,108 @@ TEST(DatetimeParserDetect, EveryPrefixStaysInBounds) {
     for (size_t n = 0; n <= text.size(); ++n) RunOn(parser, Op::Detect, text.substr(0, n));
   }
   EXPECT_TRUE(RunOn(parser, Op::Detect, "12/31/1999 11:59:59.999 am").ok);
+}
+
+// Everything a detection leaves behind, the text pointer as an offset.
+std::string DetectionState(const DatetimeParser& parser, const char* text, bool ok, int32_t position) {
+  const DateTimeSpec& s = parser.spec;
+  char state[160];
+  std::snprintf(state, sizeof state,
+                "ok=%d pos=%d sep=%d,%d,%d,%d flags=%02x,%04x valid=%d end=%td error=%d length=%d", ok,
+                position, s.dateSeparator, s.dateTimeSeparator, s.timeSeparator, s.ampmSeparator, s.dateFlags,
+                s.timeFlags, s.isValid, parser.scanEnd == nullptr ? -1 : parser.scanEnd - text,
+                static_cast<int>(parser.scanError), parser.lastLength);
+  return Fields(parser.value) + " " + state;
+}
+
+// DetectDatetime reads its most common shapes at fixed offsets; here the
+// general reader alone must leave exactly the same state, over rendered
+// values in many shapes and over every truncation and many one-character
+// changes of them (each in an exactly-sized buffer).
+TEST(DatetimeParserDetect, FixedShapesAgreeWithGeneralReader) {
+  std::vector<std::string> texts = {
+      "1678-01-01 00:00:00",
+      "1677-12-31 23:59:59",
+      "2262-12-31 23:59:59",
+      "2263-01-01 00:00:00",
+      "2024-00-05 13:07:09",
+      "2024-12-31 13:07:09",
+      "2024-13-05 13:07:09",
+      "2024-31-12 13:07:09",
+      "2024-32-01 13:07:09",
+      "2024-13-13 13:07:09",
+      "2024-01-00 13:07:09",
+      "2024-02-31 13:07:09",
+      "2024-01-05 24:00:00",
+      "2024-01-05 23:60:00",
+      "2024-01-05 23:59:60",
+      "2024-01-05 23:59:59",
+      "2024-01-05T13:07:09",
+      "2024/01/05T13:07:09",
+      "2024/01-05 13:07:09",
+      "2024-01-05 13:07:09:10",
+      "2024-01-05 13:07:095",
+      "2024-01-055 13:07:09",
+      "20245-01-05",
+      "2024-01-05 13:07:09.",
+      "2024-01-05 13:07:09.1234567891",
+      "2024-01-05 13:07:09.12345678901",
+      "2024-01-05 12:07:09 am",
+      "2024-01-05 12:07:09pm",
+      "2024-01-05 13:07:09 PM",
+      "2024-01-05 00:07:09 AM",
+      "2024-01-05 13:07:09  ",
+      "2024-01-05 13:07:09 Pm",
+      "2024-01-05  13:07:09",
+      "2024-01-05 13:07",
+      "2024-01-05",
+      "0024-01-05",
+  };
+  const char* formats[] = {"yyyy-mm-dd HH:mm:ss",
+                           "yyyy/mm/dd HH:mm:ss",
+                           "yyyy-dd-mm HH:mm:ss",
+                           "yyyy-mm-ddTHH:mm:ss",
+                           "yyyy/dd/mmTHH:mm:ss",
+                           "yyyy-mm-dd HH:mm:ss.nss",
+                           "yyyy-mm-dd hh:mm:ss.uss AMPM",
+                           "yyyy/mm/dd hh:mm:ssampm",
+                           "yyyy-mm-dd HH:mm",
+                           "yyyy-mm-dd",
+                           "mm/dd/yyyy HH:mm:ss",
+                           "yyyy-m-d H:m:s"};
+  std::mt19937_64 rng(11);
+  DateTimeSpec spec;
+  for (const char* format : formats) {
+    ASSERT_TRUE(spec.Set(format));
+    for (int i = 0; i < 40; ++i) {
+      DateTime value;
+      value.FromDatetime64_ns(static_cast<int64_t>(rng()));  // years 1677 to 2262
+      texts.push_back(spec.DatetimeToString(value));
+    }
+  }
+  const std::string alphabet("0159-/ T:.aApPmMx\0", 18);
+  const auto check = [](const std::string& text) {
+    std::unique_ptr<char[]> copy(new char[text.size()]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    const int32_t length = static_cast<int32_t>(text.size());
+    DatetimeParser fast, general;
+    int32_t fastPosition = 0, generalPosition = 0;
+    const bool fastOk = fast.DetectDatetime(copy.get(), length, fastPosition);
+    const bool generalOk = internal::DetectDatetimeGeneral(general, copy.get(), length, generalPosition);
+    ASSERT_EQ(DetectionState(fast, copy.get(), fastOk, fastPosition),
+              DetectionState(general, copy.get(), generalOk, generalPosition))
+        << '"' << text << '"';
+  };
+  for (const std::string& text : texts) {
+    for (size_t n = 0; n <= text.size(); ++n) check(text.substr(0, n));
+    for (size_t at = 0; at < text.size(); ++at) {
+      for (char c : alphabet) {
+        std::string changed = text;
+        changed[at] = c;
+        check(changed);
+      }
+    }
+  }
 }
 
 DatetimeParser WithSpec(const char* format) {
