@@ -1,8 +1,11 @@
-// vorla import (see vorla_import.h): reads the CSV into per-column text arenas while inferring
-// the types, converts each column into table cells, writes the table file under a temporary
-// name and renames it into place.
+// vorla import (see vorla_import.h): parses the CSV once into one text arena while inferring
+// the types, converts each column straight into its table cells, writes the table file under a
+// temporary name and renames it into place.
 #include "app/vorla_import.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -18,7 +22,6 @@
 #include "app/vorla_table_write.h"
 #include "bytestream/coding.h"
 #include "datetime/datetime_parser.h"
-#include "fileio/char_buffer.h"
 #include "table/mini_frad.h"
 
 namespace Vorla {
@@ -28,30 +31,67 @@ namespace {
 // Longest text a cell holds: its length slot has 16 bits.
 constexpr size_t kMaxText = 65535;
 
-// One column as read: its texts one after the other, where each row's text ends, which rows
-// are null, and the type inference over its values.
+// The data fields of the CSV, row after row: their texts one after the other in one arena and,
+// per cell, where its text ends with kNullBit set for a null (an unquoted empty field).
+class CellStore {
+ public:
+  // Room for `bytes` bytes of text and `cells` cells, so that a store filled within them
+  // never moves.
+  void Reserve(size_t bytes, size_t cells) {
+    if (bytes > capacity_) Regrow(bytes);
+    ends_.reserve(cells);
+  }
+  void Add(std::string_view text, bool null) {
+    if (text.size() > capacity_ - used_) Regrow(std::max(2 * capacity_, used_ + text.size()));
+    if (!text.empty()) std::memcpy(bytes_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+    ends_.push_back(used_ | (null ? kNullBit : 0));
+  }
+  void SetColumns(size_t columns) { columns_ = columns; }
+  size_t Rows() const { return columns_ == 0 ? 0 : ends_.size() / columns_; }
+  std::string_view Text(size_t row, size_t column) const {
+    const size_t cell = row * columns_ + column;
+    const uint64_t begin = cell == 0 ? 0 : ends_[cell - 1] & ~kNullBit;
+    return std::string_view(bytes_.get() + begin, (ends_[cell] & ~kNullBit) - begin);
+  }
+  bool Null(size_t row, size_t column) const { return (ends_[row * columns_ + column] & kNullBit) != 0; }
+  void Clear() { *this = CellStore(); }
+
+ private:
+  static constexpr uint64_t kNullBit = uint64_t{1} << 63;
+  void Regrow(size_t capacity) {
+    // Left uninitialised: only the bytes below used_ are ever read.
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (used_ != 0) std::memcpy(bytes.get(), bytes_.get(), used_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> bytes_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+  std::vector<uint64_t> ends_;
+  size_t columns_ = 0;
+};
+
+// One column as read: its name and the type inference over its values (the texts are in the
+// CellStore).
 struct ImportColumn {
   std::string name;
-  std::string bytes;
-  std::vector<uint64_t> ends;
-  std::vector<uint8_t> nulls;
   ColumnGuess guess;
   int32_t type = -1;  // given with --types, else inferred once read
   bool inferAll = true;
   std::string format;          // DATETIME: the column's format text
   std::vector<int64_t> dates;  // DATETIME: the cells
-
-  std::string_view Text(size_t row) const {
-    const uint64_t begin = row == 0 ? 0 : ends[row - 1];
-    return std::string_view(bytes).substr(begin, ends[row] - begin);
-  }
 };
 
 bool ApplyTypes(const std::string& list, std::vector<ImportColumn>& columns, std::string& error);
 
 struct Reader {
   std::vector<ImportColumn> columns;
-  std::string types;  // --types, applied once the first record gives the column count
+  CellStore cells;
+  size_t inputSize = 0;  // bytes of the whole input, a bound on the text of all its fields
+  size_t lineEnds = 0;   // LF bytes of the input, about the record count
+  std::string types;     // --types, applied once the first record gives the column count
   bool badTypes = false;
   bool header = true;
   bool inHeader = true;
@@ -73,9 +113,7 @@ struct Reader {
       return false;
     }
     ImportColumn& col = columns[field++];
-    col.bytes.append(f.text);
-    col.ends.push_back(col.bytes.size());
-    col.nulls.push_back(!f.present);
+    cells.Add(f.text, !f.present);
     // A quoted empty field is the empty text for a TEXT column and a null for any other.
     if (f.present && !f.text.empty() && col.inferAll) col.guess.Add(f.text);
     return true;
@@ -85,6 +123,8 @@ struct Reader {
     ++record;
     if (inHeader) {
       inHeader = false;
+      cells.SetColumns(columns.size());
+      cells.Reserve(inputSize, (lineEnds + 1) * columns.size());
       if (!types.empty() && !ApplyTypes(types, columns, error)) {
         badTypes = true;
         return false;
@@ -112,30 +152,76 @@ struct Reader {
   }
 };
 
-bool ReadWholeFile(const std::string& path, AppCore::CharBuffer& out, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory";
-    return false;
+// The bytes of an input file: mapped when it is a regular file, read otherwise (a pipe, a
+// device). The view stays valid while the object lives.
+class InputBytes {
+ public:
+  InputBytes() = default;
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+  ~InputBytes() {
+    if (mapped_ != nullptr) munmap(mapped_, size_);
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return false;
+
+  bool Open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      error = path + ": is a directory";
+      return false;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      void* mapped = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (mapped != MAP_FAILED) {
+        madvise(mapped, static_cast<size_t>(status.st_size), MADV_SEQUENTIAL);
+        mapped_ = mapped;
+        size_ = static_cast<size_t>(status.st_size);
+        close(fd);
+        return true;
+      }
+    }
+    char piece[1 << 16];
+    ssize_t n = 0;
+    while ((n = read(fd, piece, sizeof piece)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      read_.append(piece, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (n < 0) {
+      error = path + ": read error";
+      return false;
+    }
+    return true;
   }
-  std::string bytes;
-  char piece[1 << 16];
-  size_t n = 0;
-  while ((n = std::fread(piece, 1, sizeof piece, file)) > 0) bytes.append(piece, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    error = path + ": read error";
-    return false;
+
+  std::string_view View() const {
+    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_) : read_;
   }
-  out.Resize(bytes.size());
-  if (!bytes.empty()) std::memcpy(out.Data, bytes.data(), bytes.size());
-  return true;
+
+ private:
+  void* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::string read_;
+};
+
+// The LF bytes of `text`.
+size_t CountLineEnds(std::string_view text) {
+  size_t count = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+    if (found == nullptr) break;
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
 }
 
 // A type named on the command line: a catalogue type name in any case, with or without the
@@ -191,18 +277,21 @@ bool ApplyTypes(const std::string& list, std::vector<ImportColumn>& columns, std
 // Settles each column's type and, for a DATETIME column, its format and cells. An inferred
 // DATETIME column whose values do not all render back as written becomes TEXT; a given one
 // must hold date-times only.
-bool ResolveTypes(std::vector<ImportColumn>& columns, uint64_t firstRecord, std::string& error) {
-  for (ImportColumn& col : columns) {
+bool ResolveTypes(std::vector<ImportColumn>& columns, const CellStore& cells, uint64_t firstRecord,
+                  std::string& error) {
+  const size_t rows = cells.Rows();
+  for (size_t c = 0; c < columns.size(); ++c) {
+    ImportColumn& col = columns[c];
     const bool given = col.type >= 0;
     if (!given) col.type = col.guess.Type();
     if (col.type != kDateTimeType) continue;
     col.format = col.guess.Type() == kDateTimeType ? col.guess.DateTimeFormat() : "";
     IO_Datetimes::DateTimeSpec spec;
     spec.Set(col.format);
-    col.dates.resize(col.ends.size());
-    for (size_t r = 0; r < col.ends.size(); ++r) {
-      const std::string_view text = col.Text(r);
-      if (col.nulls[r] != 0 || text.empty()) {
+    col.dates.resize(rows);
+    for (size_t r = 0; r < rows; ++r) {
+      const std::string_view text = cells.Text(r, c);
+      if (cells.Null(r, c) || text.empty()) {
         col.dates[r] = _null_value_bigint;
       } else if (!ReadDateTime(text, spec, !given, col.dates[r])) {
         if (given) {
@@ -224,8 +313,8 @@ bool ResolveTypes(std::vector<ImportColumn>& columns, uint64_t firstRecord, std:
 // record number of row 0, for messages. False with `error` set when a value does not fit.
 class ColumnWriter {
  public:
-  ColumnWriter(MiniFrad& table, uint64_t firstRecord, std::string& error)
-      : table_(table), firstRecord_(firstRecord), error_(error) {}
+  ColumnWriter(MiniFrad& table, const CellStore& cells, uint64_t firstRecord, std::string& error)
+      : table_(table), cells_(cells), firstRecord_(firstRecord), error_(error) {}
 
   bool Fixed(const ImportColumn& col, long c) {
     char* cells = reinterpret_cast<char*>(table_.cTile) + table_.NbRows * table_.ColOffsets[c];
@@ -235,8 +324,8 @@ class ColumnWriter {
     }
     const int32_t storage = column_types_lookup[col.type].StorageType;
     for (long r = 0; r < table_.NbRows; ++r) {
-      const std::string_view text = col.Text(r);
-      const bool null = col.nulls[r] != 0 || text.empty();
+      const std::string_view text = cells_.Text(r, c);
+      const bool null = cells_.Null(r, c) || text.empty();
       bool ok = true;
       switch (storage) {
         case st_int32: {
@@ -280,14 +369,14 @@ class ColumnWriter {
     char* lengths = offsets + 8 * table_.NbRows;
     const auto limit = static_cast<size_t>(column_types_lookup[col.type].Width);
     for (long r = 0; r < table_.NbRows; ++r) {
-      const std::string_view text = col.Text(r);
+      const std::string_view text = cells_.Text(r, c);
       if (text.size() > limit) {
         error_ = "record " + std::to_string(firstRecord_ + r) + ", column '" + col.name + "': a text of " +
                  std::to_string(text.size()) + " bytes is longer than the " + std::to_string(limit) +
                  " bytes a " + column_types_lookup[col.type].TypeName + " cell holds";
         return false;
       }
-      const bool null = col.nulls[r] != 0;
+      const bool null = cells_.Null(r, c);
       const auto length = static_cast<uint16_t>(null ? 1 : text.size());
       bytestream::EncodeFixed64(offsets + 8 * r, heap);
       bytestream::EncodeScalar(lengths + 2 * r, length);
@@ -303,19 +392,21 @@ class ColumnWriter {
 
  private:
   MiniFrad& table_;
+  const CellStore& cells_;
   uint64_t firstRecord_;
   std::string& error_;
 };
 
 // Builds the table from the resolved columns.
-bool BuildTable(std::vector<ImportColumn>& columns, const std::string& name, uint64_t firstRecord,
-                MiniFrad& table, std::string& error) {
+bool BuildTable(std::vector<ImportColumn>& columns, const CellStore& cells, const std::string& name,
+                uint64_t firstRecord, MiniFrad& table, std::string& error) {
   std::vector<std::string> names;
   std::vector<int32_t> types;
   std::vector<int32_t> sizes;
   uint64_t heapSize = 0;
-  const long rows = columns.empty() ? 0 : static_cast<long>(columns[0].ends.size());
-  for (ImportColumn& col : columns) {
+  const long rows = static_cast<long>(cells.Rows());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const ImportColumn& col = columns[c];
     names.push_back(col.name);
     types.push_back(col.type);
     int32_t size = column_types_lookup[col.type].Width;
@@ -323,7 +414,7 @@ bool BuildTable(std::vector<ImportColumn>& columns, const std::string& name, uin
       // A text column's size is its longest text, as the table's own row writer keeps it.
       size = 4;
       for (long r = 0; r < rows; ++r) {
-        const size_t length = col.nulls[r] != 0 ? 1 : col.Text(r).size();
+        const size_t length = cells.Null(r, c) ? 1 : cells.Text(r, c).size();
         heapSize += length;
         size = std::max<int32_t>(size, static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)));
       }
@@ -341,15 +432,14 @@ bool BuildTable(std::vector<ImportColumn>& columns, const std::string& name, uin
     error = "cannot reserve the text storage";
     return false;
   }
-  ColumnWriter writer(table, firstRecord, error);
+  ColumnWriter writer(table, cells, firstRecord, error);
   uint64_t heap = 0;
   for (size_t c = 0; c < columns.size(); ++c) {
     const bool text = column_types_lookup[columns[c].type].StorageType == st_text;
     if (!(text ? writer.Text(columns[c], static_cast<long>(c), heap)
                : writer.Fixed(columns[c], static_cast<long>(c))))
       return false;
-    // The column's texts are in the table now.
-    columns[c] = ImportColumn();
+    columns[c].dates.clear();
   }
   return true;
 }
@@ -365,31 +455,36 @@ int RunImport(const ImportOptions& options) {
     std::fprintf(stderr, "vorla import: %s\n", message.c_str());
     return status;
   };
-  AppCore::CharBuffer input;
   std::string error;
-  if (!ReadWholeFile(options.input, input, error)) return fail(error, 1);
-
   Reader reader;
-  reader.types = options.types;
-  reader.header = options.header;
-  reader.progress = options.progress;
-  const CsvSink sink{
-      &reader, [](void* r, const CsvField& f) { return static_cast<Reader*>(r)->Field(f); },
-      [](void* r) { return static_cast<Reader*>(r)->EndRecord(); },
-      [](void* r, size_t done, size_t total) { static_cast<Reader*>(r)->Progress(done, total); }};
-  const CsvResult parsed = ParseCsv(std::string_view(input.Data, input.Size), options.delimiter, sink);
-  input.Clear();
-  if (reader.badTypes) return fail(reader.error, 2);
-  if (!parsed.ok) return fail(options.input + ": " + (parsed.stopped ? reader.error : parsed.error), 1);
+  {
+    InputBytes input;
+    if (!input.Open(options.input, error)) return fail(error, 1);
+    const std::string_view text = input.View();
+    reader.inputSize = text.size();
+    reader.lineEnds = CountLineEnds(text);
+    reader.types = options.types;
+    reader.header = options.header;
+    reader.progress = options.progress;
+    const CsvSink sink{
+        &reader, [](void* r, const CsvField& f) { return static_cast<Reader*>(r)->Field(f); },
+        [](void* r) { return static_cast<Reader*>(r)->EndRecord(); },
+        [](void* r, size_t done, size_t total) { static_cast<Reader*>(r)->Progress(done, total); }};
+    const CsvResult parsed = ParseCsv(text, options.delimiter, sink);
+    if (reader.badTypes) return fail(reader.error, 2);
+    if (!parsed.ok) return fail(options.input + ": " + (parsed.stopped ? reader.error : parsed.error), 1);
+  }
   if (reader.columns.empty()) return fail(options.input + ": no records, so no columns", 1);
 
   const uint64_t firstRecord = options.header ? 2 : 1;
-  if (!ResolveTypes(reader.columns, firstRecord, error)) return fail(options.input + ": " + error, 1);
+  if (!ResolveTypes(reader.columns, reader.cells, firstRecord, error))
+    return fail(options.input + ": " + error, 1);
 
   MiniFrad table;
   const std::string name = options.name.empty() ? DefaultName(options.output) : options.name;
-  if (!BuildTable(reader.columns, name, firstRecord, table, error))
+  if (!BuildTable(reader.columns, reader.cells, name, firstRecord, table, error))
     return fail(options.input + ": " + error, 1);
+  reader.cells.Clear();
   if (!WriteTableFile(table, name, options.output, error)) return fail(error, 1);
   return 0;
 }

@@ -145,6 +145,49 @@ TEST_F(ImportTest, GivenTypesDecideTheColumns) {
   EXPECT_NE(info.find("b     TEXT"), std::string::npos) << info;
 }
 
+TEST_F(ImportTest, InfersEachColumnFromAllItsValues) {
+  const struct {
+    const char* name;
+    std::string csv;
+    std::vector<const char*> columns;  // expected "name type" lines of the description
+  } cases[] = {
+      {"quoted numbers are numbers",
+       "a,b\n\"12\",\"1.5\"\n\"-3\",\"+2\"\n",
+       {"a     INT", "b     BIG FLOAT"}},
+      {"an integer late in the column widens it", "a\n1\n2\n30000000000\n", {"a     BIG INT"}},
+      {"a decimal after integers", "a\n1\n2\n0.5\n", {"a     BIG FLOAT"}},
+      {"a word after numbers", "a\n1\n2.5\nx\n", {"a     TEXT"}},
+      {"nulls take no part", "a,b\n,1\n2,\n,\n", {"a     INT", "b     INT"}},
+      {"a date-time after a number", "a\n1\n2024-01-05\n", {"a     TEXT"}},
+      {"numbers with spaces are text", "a\n1\n\" 2\"\n", {"a     TEXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Import(c.csv), 0) << errors_;
+    const std::string info = Describe(Out());
+    for (const char* column : c.columns) EXPECT_NE(info.find(column), std::string::npos) << info;
+  }
+}
+
+TEST_F(ImportTest, LongFieldsKeepEveryByte) {
+  // The longest text a cell holds, with quotes, delimiters and line breaks inside, between
+  // short fields, with and without a header.
+  std::string longText(65535, 'y');
+  for (size_t i = 0; i < longText.size(); i += 997) longText[i] = "\",\n"[i % 3];
+  std::string quoted = "\"";
+  for (char ch : longText) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  quoted += "\"";
+  for (const bool header : {true, false}) {
+    SCOPED_TRACE(header ? "header" : "no header");
+    Vorla::ImportOptions options;
+    options.header = header;
+    const std::string top = header ? "a,b,c\n" : "";
+    ASSERT_EQ(Import(top + "1," + quoted + ",x\n2,short,y\n", options), 0) << errors_;
+    const std::string names = header ? "a,b,c\n" : "Column0,Column1,Column2\n";
+    EXPECT_EQ(Export(Out()), names + "1," + quoted + ",x\n2,short,y\n");
+  }
+}
+
 TEST_F(ImportTest, FailuresLeaveNoOutput) {
   const std::string longText(70000, 'x');
   const struct {

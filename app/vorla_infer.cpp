@@ -121,15 +121,49 @@ bool ReadDateTime(std::string_view text, const IO_Datetimes::DateTimeSpec& spec,
   return true;
 }
 
+namespace {
+
+// What one scan of a text says about it as a number, before any conversion.
+enum class NumberShape {
+  kInt32,    // sign and at most 9 digits: certainly a 32-bit integer
+  kInt64,    // sign and 10 to 18 digits: certainly a 64-bit integer
+  kDecimal,  // sign, digits, a point and digits, at most 300 bytes: certainly a finite double
+  kOther,    // anything else: only a full conversion can tell
+};
+
+NumberShape ScanNumber(std::string_view text) {
+  size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const size_t digitsFrom = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const size_t digits = i - digitsFrom;
+  if (digits == 0) return NumberShape::kOther;
+  if (i == text.size()) {
+    return digits <= 9 ? NumberShape::kInt32 : digits <= 18 ? NumberShape::kInt64 : NumberShape::kOther;
+  }
+  // Without an exponent and within 300 bytes a decimal lies far inside the double range.
+  if (text[i] != '.' || text.size() > 300) return NumberShape::kOther;
+  const size_t fractionFrom = ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i == text.size() && i > fractionFrom ? NumberShape::kDecimal : NumberShape::kOther;
+}
+
+}  // namespace
+
 void ColumnGuess::Add(std::string_view text) {
   seen_ = true;
   if (number_) {
+    // The plain shapes are settled by the scan; the others take the full conversions, each
+    // tried only while the narrower ones still hold.
+    const NumberShape shape = ScanNumber(text);
     int32_t i32 = 0;
     int64_t i64 = 0;
     double f64 = 0;
-    if (int32_ && !ParseInt32(text, i32)) int32_ = false;
-    if (!int32_ && int64_ && !ParseInt64(text, i64)) int64_ = false;
-    if (!int64_ && !ParseFloat64(text, f64)) number_ = false;
+    const bool integer = shape == NumberShape::kInt32 || shape == NumberShape::kInt64;
+    if (int32_ && shape != NumberShape::kInt32 && (shape == NumberShape::kDecimal || !ParseInt32(text, i32)))
+      int32_ = false;
+    if (!int32_ && int64_ && !integer && (shape == NumberShape::kDecimal || !ParseInt64(text, i64)))
+      int64_ = false;
+    if (!int64_ && shape == NumberShape::kOther && !ParseFloat64(text, f64)) number_ = false;
     // A number is never a date-time text, nor the reverse.
     if (number_) {
       datesPossible_ = false;

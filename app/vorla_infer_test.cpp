@@ -109,6 +109,66 @@ TEST(ColumnGuess, MixedColumns) {
   }
 }
 
+// The guess settles plain integers and decimals by their shape alone; over texts at the edges of
+// those shapes, alone and in every pair, it must name the type the full conversions give.
+TEST(ColumnGuess, ShapeChecksAgreeWithTheConversions) {
+  const std::string texts[] = {
+      "7",
+      "-7",
+      "+7",
+      "999999999",
+      "-999999999",
+      "1000000000",
+      "2147483647",
+      "2147483648",
+      "-2147483648",
+      "00000000000000000001",
+      "999999999999999999",
+      "-999999999999999999",
+      "9223372036854775807",
+      "9223372036854775808",
+      "-9223372036854775808",
+      "1.5",
+      "-1.5",
+      "+1.5",
+      "+-1.5",
+      "1.",
+      ".5",
+      "-.5",
+      "1..5",
+      "1.5x",
+      "1.5e3",
+      "1e5",
+      "-",
+      "+",
+      "1" + std::string(297, '0') + ".5",  // 300 bytes: a decimal by its shape
+      "1" + std::string(308, '0') + ".5",  // beyond the double range, a text
+      "0." + std::string(298, '0') + "1",  // 301 bytes: converted
+  };
+  const auto expected = [](const std::vector<std::string>& values) {
+    bool i32 = true, i64 = true, f64 = true;
+    for (const std::string& v : values) {
+      int32_t a = 0;
+      int64_t b = 0;
+      double c = 0;
+      i32 = i32 && Vorla::ParseInt32(v, a);
+      i64 = i64 && Vorla::ParseInt64(v, b);
+      f64 = f64 && Vorla::ParseFloat64(v, c);
+    }
+    return i32 ? 2 : i64 ? 3 : f64 ? 5 : 6;
+  };
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      SCOPED_TRACE(a.substr(0, 24) + " then " + b.substr(0, 24));
+      Vorla::ColumnGuess guess;
+      guess.Add(a);
+      EXPECT_EQ(guess.Type(), expected({a}));
+      guess.Add(b);
+      EXPECT_EQ(guess.Type(), expected({a, b}));
+    }
+  }
+}
+
 TEST(ColumnGuess, RejectedDateTimesMakeText) {
   Vorla::ColumnGuess guess;
   guess.Add("2024-01-05");

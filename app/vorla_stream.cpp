@@ -77,13 +77,23 @@ void PrintProgress(const StreamTotals& totals, double seconds) {
                static_cast<unsigned long long>(totals.failed), seconds > 0 ? totals.sent / seconds : 0.0);
 }
 
-// The publishing run over a loaded table with a ready producer. Delivery reports update
-// `totals` from inside rd_kafka_poll, on this thread.
+// Unpaced, delivery reports are served once per this many messages (and whenever the
+// producer's queue is full) rather than after every message: they wait in the producer's
+// queue meanwhile, and the sending loop spends its time on sending.
+constexpr uint64_t kPollEvery = 1024;
+
+// The publishing run over a loaded table with a ready producer and topic handle. Delivery
+// reports update `totals` from inside rd_kafka_poll, on this thread.
 class Publisher {
  public:
   Publisher(const StreamOptions& options, MiniFrad& table, long keyColumn, rd_kafka_t* producer,
-            StreamTotals& totals)
-      : options_(options), table_(table), keyColumn_(keyColumn), producer_(producer), totals_(totals) {}
+            rd_kafka_topic_t* topic, StreamTotals& totals)
+      : options_(options),
+        table_(table),
+        keyColumn_(keyColumn),
+        producer_(producer),
+        topic_(topic),
+        totals_(totals) {}
 
   void Run() {
     const bool progress = isatty(STDERR_FILENO) == 1;
@@ -100,7 +110,7 @@ class Publisher {
       lastSend = NowNs();
       if (i == 0) firstSend = lastSend;
       if (!Send(row)) break;
-      rd_kafka_poll(producer_, 0);
+      if (interval > 0 || i % kPollEvery == 0) rd_kafka_poll(producer_, 0);
       if (++row == table_.NbRows) {
         if (!options_.loop) break;
         row = 0;
@@ -126,7 +136,7 @@ class Publisher {
     const size_t keySize = keyColumn_ >= 0 ? key_.size() : 0;
     for (;;) {
       const rd_kafka_resp_err_t err = rd_kafka_producev(
-          producer_, RD_KAFKA_V_TOPIC(options_.topic.c_str()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+          producer_, RD_KAFKA_V_RKT(topic_), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
           RD_KAFKA_V_KEY(key, keySize), RD_KAFKA_V_VALUE(message_.data(), message_.size()), RD_KAFKA_V_END);
       if (err == RD_KAFKA_RESP_ERR_NO_ERROR) {
         ++totals_.sent;
@@ -160,6 +170,7 @@ class Publisher {
   MiniFrad& table_;
   long keyColumn_;
   rd_kafka_t* producer_;
+  rd_kafka_topic_t* topic_;
   StreamTotals& totals_;
   uint64_t refused_ = 0;
   std::string message_;
@@ -224,12 +235,21 @@ int RunStream(const StreamOptions& options) {
     rd_kafka_conf_destroy(conf);
     return 1;
   }
+  // One topic handle for the run: producing by name would look the topic up for every message.
+  rd_kafka_topic_t* topic = rd_kafka_topic_new(producer, options.topic.c_str(), nullptr);
+  if (topic == nullptr) {
+    std::fprintf(stderr, "vorla stream: --topic %s: %s\n", options.topic.c_str(),
+                 rd_kafka_err2str(rd_kafka_last_error()));
+    rd_kafka_destroy(producer);
+    return 2;
+  }
   stopRequested = 0;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  Publisher(options, table, keyColumn, producer, totals).Run();
+  Publisher(options, table, keyColumn, producer, topic, totals).Run();
   // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
   rd_kafka_purge(producer, RD_KAFKA_PURGE_F_QUEUE | RD_KAFKA_PURGE_F_INFLIGHT);
+  rd_kafka_topic_destroy(topic);
   rd_kafka_destroy(producer);
   PrintSummary(totals);
   return totals.failed + totals.undelivered == 0 ? 0 : 1;

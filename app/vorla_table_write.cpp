@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "bytestream/byte_stream.h"
 #include "table/mini_frad.h"
@@ -34,13 +36,31 @@ void StartTable(MiniFrad& table, const std::string& name, long rows, std::vector
 
 namespace {
 
-// The stored-table records of `table` (the table's own writer), as one stream layout.
-std::string StoredTableBytes(const MiniFrad& table, const std::string& name) {
+// Writes all `size` bytes at `data` to `fd`. False with errno set on failure.
+bool WriteAll(int fd, const char* data, size_t size) {
+  for (size_t at = 0; at < size;) {
+    const ssize_t n = write(fd, data + at, size - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the stored-table records of `table` (the table's own writer) to `fd` as one stream
+// layout, copied out of the records piece by piece rather than gathered whole first.
+bool WriteStoredTable(int fd, const MiniFrad& table, const std::string& name) {
   ByteStream stream(false);
   table.AddToByteStream(stream, name);
-  std::string bytes(stream.GetStreamSize(), '\0');
-  stream.GetStream(bytes.data());
-  return bytes;
+  constexpr unsigned long kPiece = 1 << 20;
+  std::vector<char> piece(kPiece);
+  const unsigned long size = stream.GetStreamSize();
+  for (unsigned long at = 0; at < size; at += kPiece) {
+    const unsigned long n = std::min(kPiece, size - at);
+    stream.GetStreamView(piece.data(), at, n);
+    if (!WriteAll(fd, piece.data(), n)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -53,14 +73,7 @@ bool WriteTableFile(const MiniFrad& table, const std::string& name, const std::s
     error = path + ": cannot create a file beside it: " + std::strerror(errno);
     return false;
   }
-  const std::string bytes = StoredTableBytes(table, name);
-  bool written = true;
-  for (size_t at = 0; written && at < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) at += static_cast<size_t>(n);
-  }
+  bool written = WriteStoredTable(fd, table, name);
   const int writeErrno = errno;
   // The temporary file was made 0600; a table file gets the usual permissions.
   const mode_t mask = umask(0);

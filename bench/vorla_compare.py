@@ -9,6 +9,7 @@ at 1 ms for 10 s.
 import os
 import random
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -31,13 +32,26 @@ def make_csv(path, rows):
                     f"{'' if i % 10 == 0 else rnd.randint(0, 1)}\n")
 
 
+def child_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed(args, **kwargs):
+    """Runs `args`; returns the wall seconds and the completed process. The CPU seconds (user and
+    system) it used are kept in `timed.cpu`: on a shared machine they say more than the wall clock."""
+    cpu = child_cpu()
     start = time.monotonic()
     done = subprocess.run(args, capture_output=True, **kwargs)
     elapsed = time.monotonic() - start
+    timed.cpu = child_cpu() - cpu
     if done.returncode != 0:
         raise RuntimeError(f"{args[0]} failed: {done.stderr[-500:]!r}")
     return elapsed, done
+
+
+def rates(count, wall, cpu, unit):
+    return f"{wall:7.2f} s  {count / wall:12,.0f} {unit}   cpu {cpu:6.2f} s  {count / cpu:12,.0f} {unit}"
 
 
 def main():
@@ -48,13 +62,15 @@ def main():
         make_csv(csv, rows)
         print(f"import of {rows} rows x 10 columns ({os.path.getsize(csv) / 1e6:.1f} MB)")
         table = os.path.join(work, "mixed.vorla")
+        print("                        wall         rate          cpu (user + system)")
         t, _ = timed([vorla, "import", csv, table])
-        print(f"  vorla import        {t:7.2f} s  {rows / t:12,.0f} rows/s")
+        print(f"  vorla import        {rates(rows, t, timed.cpu, 'rows/s')}")
         t, _ = timed(["sqlite3", ":memory:"], input=f".mode csv\n.import {csv} t\nselect count(*) from t;\n".encode())
-        print(f"  sqlite3 .import     {t:7.2f} s  {rows / t:12,.0f} rows/s")
+        print(f"  sqlite3 .import     {rates(rows, t, timed.cpu, 'rows/s')}")
         t0, _ = timed(["/usr/bin/python3", "-c", "import pandas"])
+        c0 = timed.cpu
         t, _ = timed(["/usr/bin/python3", "-c", f"import pandas; pandas.read_csv({csv!r})"])
-        print(f"  pandas.read_csv     {t - t0:7.2f} s  {rows / (t - t0):12,.0f} rows/s (interpreter start excluded)")
+        print(f"  pandas.read_csv     {rates(rows, t - t0, timed.cpu - c0, 'rows/s')} (interpreter start excluded)")
 
         count = min(rows, 200_000)
         messages = os.path.join(work, "messages.txt")
@@ -65,12 +81,14 @@ def main():
         with harness.Broker(forward=False) as broker:
             t, _ = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "0",
                           "--count", str(count)])
-            print(f"  vorla stream        {t:7.2f} s  {count / t:12,.0f} msg/s")
+            print(f"  vorla stream        {rates(count, t, timed.cpu, 'msg/s')}")
         with harness.Broker(forward=False) as broker:
-            # From standard input kcat produces one message per line.
+            # From standard input kcat produces one message per line. Both producers run on
+            # librdkafka's defaults (linger.ms 5, batch.num.messages 10000,
+            # queue.buffering.max.messages 100000, acks all) and wait for every delivery.
             with open(messages, "rb") as lines:
                 t, _ = timed(["kcat", "-P", "-b", broker.address, "-t", harness.TOPIC], stdin=lines)
-            print(f"  kcat -P             {t:7.2f} s  {count / t:12,.0f} msg/s")
+            print(f"  kcat -P             {rates(count, t, timed.cpu, 'msg/s')}")
         with harness.Broker(forward=False) as broker:
             _, done = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "1",
                              "--count", "10000"])
