@@ -421,7 +421,12 @@ bool BuildTable(std::vector<ImportColumn>& columns, const CellStore& cells, cons
     }
     sizes.push_back(size);
   }
-  StartTable(table, name, rows, std::move(names), std::move(types), std::move(sizes));
+  table.New(name);
+  table.Set(rows, std::move(names), std::move(types), std::move(sizes));
+  if (table.NbRows != rows) {
+    error = "cannot reserve the cell storage";
+    return false;
+  }
   for (size_t c = 0; c < columns.size(); ++c) {
     if (columns[c].type == kDateTimeType) {
       table.ColFormat[c].Code = columns[c].format;

@@ -1,7 +1,5 @@
-// Making and saving the table of vorla import (see vorla_table_write.h).
-//
-// The records are the table's own (AddToByteStream). Temporary until the table's New and Set
-// are in the library: the table is started by setting its fields as Set does.
+// Saving the table of vorla import (see vorla_table_write.h), with the table's own records
+// (AddToByteStream).
 #include "app/vorla_table_write.h"
 
 #include <unistd.h>
@@ -17,22 +15,6 @@
 #include "table/mini_frad.h"
 
 namespace Vorla {
-
-void StartTable(MiniFrad& table, const std::string& name, long rows, std::vector<std::string> names,
-                std::vector<int32_t> types, std::vector<int32_t> sizes) {
-  table.Clear();
-  table.Name = name;
-  table.Loaded = true;
-  table.Backing = MiniFrad::kOwnBuffers;
-  table.NbRows = rows;
-  table.NbCols = static_cast<int64_t>(std::min(names.size(), types.size()));
-  table.ColNames = std::move(names);
-  table.ColTypes = std::move(types);
-  table.ColSizes = std::move(sizes);
-  table.ColFormat.assign(table.NbCols, ColumnFormat());
-  table.SyncMetadata();
-  table.ResizeCTile(static_cast<unsigned long>(table.NbRows * table.RowSize));
-}
 
 namespace {
 
