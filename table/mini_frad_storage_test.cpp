@@ -551,6 +551,37 @@ TEST(MiniFradRenameTest, AFailedMoveThrowsAndLeavesATableWithoutRows) {
   }
 }
 
+TEST(MiniFradRenameTest, FilesThatComeBackChangedAreNotTakenAsTheTable) {
+  struct Case {
+    const char* label;
+    const char* file;
+    std::string bytes;  // the file's new contents, changed behind the table's back
+  };
+  const Case cases[] = {
+      {"cTile file emptied", "t.cTile", ""},
+      {"cMint file grown", "t.cMint", "abcde+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempDir dir;
+    MiniFrad t;
+    t.New("t", dir.Path().string());
+    FillMixed(t);
+    dir.WriteFile(c.file, c.bytes);
+    testsupport::CaptureOutput([&] { t.Rename("u", dir.Path().string()); });
+    // Both files moved; neither is mapped, and no rows are counted.
+    EXPECT_EQ(t.Name, "u");
+    EXPECT_TRUE(fs::exists(dir.File("u.cTile")));
+    EXPECT_TRUE(fs::exists(dir.File("u.cMint")));
+    EXPECT_EQ(t.Backing, MiniFrad::kOwnBuffers);
+    EXPECT_EQ(t.NbRows, 0);
+    EXPECT_EQ(t.cTile, nullptr);
+    EXPECT_EQ(t.cMint, nullptr);
+    EXPECT_EQ(t.cTileFile.Mapped.FileDescriptor, -1);
+    EXPECT_EQ(t.cMintFile.Mapped.FileDescriptor, -1);
+  }
+}
+
 // A table loaded by reference from a real file, as the generator loads it.
 class CopyTest : public ::testing::Test {
  protected:
