@@ -160,7 +160,12 @@ bool MiniFrad::IncreaseRows(int64_t count) {
   // The new size follows from the row count, not from cTileSize: a storage
   // file never shrinks below one byte, which an empty table must not carry
   // into its grown block.
-  if (!ResizeCTile(tileBytes) || !TileHolds(tileBytes)) return false;
+  if (!ResizeCTile(tileBytes) || !TileHolds(tileBytes)) {
+    // A file that grew but could not be remapped has lost its block: the old
+    // rows cannot be counted in it either.
+    if (!TileHolds(static_cast<uint64_t>(oldRows) * static_cast<uint64_t>(RowSize))) NbRows = 0;
+    return false;
+  }
   NbRows = newRows;
   if (oldRows != 0) MoveColumnBlocks(oldRows, newRows);
   return true;

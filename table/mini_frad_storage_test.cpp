@@ -92,6 +92,27 @@ class FileSizeLimit {
   sighandler_t oldHandler_;
 };
 
+// Lowers this process's address space limit to `headroom` bytes above what it
+// maps now while alive, so that mapping more than that fails.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(rlim_t headroom) {
+    getrlimit(RLIMIT_AS, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = MappedBytes() + headroom;
+    setrlimit(RLIMIT_AS, &lowered);
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+
+ private:
+  static rlim_t MappedBytes() {
+    const std::string status = testsupport::ReadFile("/proc/self/status");
+    const size_t at = status.find("VmSize:");
+    return at == std::string::npos ? 0 : std::stoull(status.substr(at + 7)) * 1024;
+  }
+  rlimit saved_{};
+};
+
 enum class Where { kMemory, kFiles };
 
 // A table started in memory or in files in a temporary folder.
@@ -403,6 +424,24 @@ TEST(MiniFradRowsTest, FileThatCannotGrowLeavesRowsAndCellsAsTheyWere) {
   EXPECT_EQ(t.NbRows, 3);
   EXPECT_EQ(TileBytes(t), before);
   EXPECT_EQ(ColumnText(t, 1), (std::vector<std::string>{"ab", "", "cde"}));
+}
+
+TEST(MiniFradRowsTest, AFileThatGrowsButCannotBeRemappedClaimsNoRows) {
+  testsupport::TempDir dir;
+  MiniFrad t;
+  t.New("t", dir.Path().string());
+  FillMixed(t);
+  bool grown = true;
+  const auto captured = testsupport::CaptureOutput([&] {
+    AddressSpaceLimit limit(64 << 20);
+    grown = t.IncreaseRows((256 << 20) / t.RowSize);  // a sparse file, too big to map
+  });
+  EXPECT_FALSE(grown);
+  EXPECT_NE(captured.err.find("mremap"), std::string::npos);
+  EXPECT_EQ(t.cTile, nullptr);
+  EXPECT_EQ(t.NbRows, 0);
+  std::string text;
+  EXPECT_FALSE(t.ToString(0, 0, text));
 }
 
 TEST(MiniFradRowsTest, EmptyingAFileThatCannotBeRecreatedClaimsNoRows) {
