@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/mini_frad.h"
+#include "testing/alloc_failure.h"
 #include "testing/capture.h"
 #include "testing/table_builder.h"
 #include "testing/table_compare.h"
@@ -90,27 +91,6 @@ class FileSizeLimit {
  private:
   rlimit saved_{};
   sighandler_t oldHandler_;
-};
-
-// Lowers this process's address space limit to `headroom` bytes above what it
-// maps now while alive, so that mapping more than that fails.
-class AddressSpaceLimit {
- public:
-  explicit AddressSpaceLimit(rlim_t headroom) {
-    getrlimit(RLIMIT_AS, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = MappedBytes() + headroom;
-    setrlimit(RLIMIT_AS, &lowered);
-  }
-  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-
- private:
-  static rlim_t MappedBytes() {
-    const std::string status = testsupport::ReadFile("/proc/self/status");
-    const size_t at = status.find("VmSize:");
-    return at == std::string::npos ? 0 : std::stoull(status.substr(at + 7)) * 1024;
-  }
-  rlimit saved_{};
 };
 
 enum class Where { kMemory, kFiles };
@@ -427,21 +407,24 @@ TEST(MiniFradRowsTest, FileThatCannotGrowLeavesRowsAndCellsAsTheyWere) {
 }
 
 TEST(MiniFradRowsTest, AFileThatGrowsButCannotBeRemappedClaimsNoRows) {
+  if (!testsupport::AllocationFailuresReturnNull()) GTEST_SKIP() << "sanitizers need the address space";
   testsupport::TempDir dir;
   MiniFrad t;
   t.New("t", dir.Path().string());
   FillMixed(t);
-  bool grown = true;
-  const auto captured = testsupport::CaptureOutput([&] {
-    AddressSpaceLimit limit(64 << 20);
-    grown = t.IncreaseRows((256 << 20) / t.RowSize);  // a sparse file, too big to map
+  const int status = testsupport::RunWithAddressSpaceLimit(64ull << 20, [&] {
+    bool grown = true;
+    const auto got = testsupport::CaptureOutput([&] {
+      grown = t.IncreaseRows((256 << 20) / t.RowSize);  // a sparse file, too big to map
+    });
+    if (grown) return 1;
+    if (got.err.find("mremap") == std::string::npos) return 2;
+    // The block is gone: no rows may be counted in it.
+    if (t.cTile != nullptr || t.NbRows != 0) return 3;
+    std::string text;
+    return t.ToString(0, 0, text) ? 4 : 0;
   });
-  EXPECT_FALSE(grown);
-  EXPECT_NE(captured.err.find("mremap"), std::string::npos);
-  EXPECT_EQ(t.cTile, nullptr);
-  EXPECT_EQ(t.NbRows, 0);
-  std::string text;
-  EXPECT_FALSE(t.ToString(0, 0, text));
+  EXPECT_EQ(status, 0);
 }
 
 TEST(MiniFradRowsTest, EmptyingAFileThatCannotBeRecreatedClaimsNoRows) {
