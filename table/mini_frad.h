@@ -326,6 +326,17 @@ class MiniFrad {
   // cMint is not touched.
   bool IncreaseRows(int64_t count);
   bool DecreaseRows(int64_t count);
+  // Memory table: sets Name and Path, touching no file. File-backed table:
+  // closes both files, moves them (cTile first) to `newPath` under `newName`,
+  // then reopens them whole, read-only when ReadOnly. A failed move throws
+  // std::filesystem::filesystem_error. After a failed move or reopen the table
+  // keeps its columns but has no rows, in empty memory storage; the files stay
+  // wherever they are on disk. Other tables: nothing happens.
+  void Rename(const std::string& newName, const std::string& newPath);
+  // A writable copy, started with New(name, path), of this table's columns,
+  // rows and storage bytes. When the copy's storage cannot hold the bytes it
+  // keeps the columns but has no rows, and nothing is copied.
+  MiniFrad GenerateCopy(const std::string& name, const std::string& path) const;
   // Defines the table: `rows` rows and min(names, types) columns, sizes cut or
   // padded with 4, empty formats; cTile is sized for the cells, which are not
   // initialised. Starts the table with New(Name, Path) when it is not Loaded.
@@ -338,6 +349,7 @@ class MiniFrad {
  private:
   // The storage area has at least `bytes` addressable bytes.
   bool TileHolds(uint64_t bytes) const { return cTileSize >= bytes && (bytes == 0 || cTile != nullptr); }
+  bool MintHolds(uint64_t bytes) const { return cMintSize >= bytes && (bytes == 0 || cMint != nullptr); }
   void UseOwnBuffers();
   bool LayoutMatches() const;
   void MoveColumnBlocks(int64_t oldRows, int64_t newRows);

@@ -20,7 +20,10 @@ int64_t StrideOf(int32_t type) {
   return e.StorageType == st_text ? MiniFrad::TextStride.first + MiniFrad::TextStride.second : e.Width;
 }
 
-// Byte count of the file open in an engine's active backend.
+// Path and byte count of the file open in an engine's active backend.
+const std::string& ActiveFilePath(const AppCore::FileEngine& file) {
+  return file.UseMemoryMap ? file.Mapped.FilePath : file.Basic.FilePath;
+}
 uint64_t ActiveSize(const AppCore::FileEngine& file) {
   return file.UseMemoryMap ? file.Mapped.Size : file.Basic.Size;
 }
@@ -157,7 +160,12 @@ bool MiniFrad::IncreaseRows(int64_t count) {
   // The new size follows from the row count, not from cTileSize: a storage
   // file never shrinks below one byte, which an empty table must not carry
   // into its grown block.
-  if (!ResizeCTile(tileBytes) || !TileHolds(tileBytes)) return false;
+  if (!ResizeCTile(tileBytes) || !TileHolds(tileBytes)) {
+    // A file that grew but could not be remapped has lost its block: the old
+    // rows cannot be counted in it either.
+    if (!TileHolds(static_cast<uint64_t>(oldRows) * static_cast<uint64_t>(RowSize))) NbRows = 0;
+    return false;
+  }
   NbRows = newRows;
   if (oldRows != 0) MoveColumnBlocks(oldRows, newRows);
   return true;
@@ -189,4 +197,77 @@ bool MiniFrad::DecreaseRows(int64_t count) {
   if (TileHolds(tileBytes)) return true;
   NbRows = 0;
   return false;
+}
+
+void MiniFrad::Rename(const std::string& newName, const std::string& newPath) {
+  if (Backing == kOwnBuffers) {
+    Name = newName;
+    Path = newPath;
+    return;
+  }
+  if (Backing != kFiles) return;
+  std::string name = newName;  // the arguments may be this table's own fields
+  std::string path = newPath;
+  const std::string oldTile = ActiveFilePath(cTileFile);
+  const std::string oldMint = ActiveFilePath(cMintFile);
+  const int64_t rows = NbRows;
+  const uint64_t tileBytes = cTileSize;
+  const uint64_t mintBytes = cMintSize;
+
+  // The mappings go now. Until both files are back the table addresses
+  // nothing: no rows, empty memory storage. A move that throws, or a reopen
+  // that fails, leaves it so.
+  cTileFile.ClearAll();
+  cMintFile.ClearAll();
+  NbRows = 0;
+  UseOwnBuffers();
+
+  const std::string tilePath = StorageFilePath(path, name, ".cTile");
+  const std::string mintPath = StorageFilePath(path, name, ".cMint");
+  std::filesystem::rename(oldTile, tilePath);
+  std::filesystem::rename(oldMint, mintPath);
+  Name = std::move(name);
+  Path = std::move(path);
+
+  // The files are binary: a first cell may look like a byte-order mark, so
+  // they are taken whole. They must come back exactly as large as they were.
+  const char* access = ReadOnly ? "r" : "w";
+  if (!cTileFile.OpenFileWhole(tilePath, access) || !cMintFile.OpenFileWhole(mintPath, access) ||
+      ActiveSize(cTileFile) != tileBytes || ActiveSize(cMintFile) != mintBytes) {
+    cTileFile.ClearAll();
+    cMintFile.ClearAll();
+    return;
+  }
+  Backing = kFiles;
+  cTile = reinterpret_cast<unsigned char*>(cTileFile.Data);
+  cTileSize = tileBytes;
+  cMint = reinterpret_cast<unsigned char*>(cMintFile.Data);
+  cMintSize = mintBytes;
+  NbRows = rows;
+}
+
+MiniFrad MiniFrad::GenerateCopy(const std::string& name, const std::string& path) const {
+  MiniFrad copy;
+  copy.New(name, path);
+  copy.NbCols = NbCols;
+  copy.NbRows = NbRows;
+  copy.ColNames = ColNames;
+  copy.ColTypes = ColTypes;
+  copy.ColSizes = ColSizes;
+  copy.ColStride = ColStride;
+  copy.ColOffsets = ColOffsets;
+  copy.ColFormat = ColFormat;
+  copy.RowSize = RowSize;
+  copy.DateTimeSpecs = DateTimeSpecs;
+
+  // Bytes go over only where both this table and the copy hold them.
+  const bool tile = copy.ResizeCTile(cTileSize) && copy.TileHolds(cTileSize) && TileHolds(cTileSize);
+  const bool mint = copy.ResizeCMint(cMintSize) && copy.MintHolds(cMintSize) && MintHolds(cMintSize);
+  if (tile && mint) {
+    MemCpy(copy.cTile, cTile, cTileSize, 0);
+    MemCpy(copy.cMint, cMint, cMintSize, 0);
+  } else {
+    copy.NbRows = 0;
+  }
+  return copy;
 }

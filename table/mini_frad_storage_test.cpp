@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "table/mini_frad.h"
+#include "testing/alloc_failure.h"
 #include "testing/capture.h"
 #include "testing/table_builder.h"
+#include "testing/table_compare.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -404,6 +406,27 @@ TEST(MiniFradRowsTest, FileThatCannotGrowLeavesRowsAndCellsAsTheyWere) {
   EXPECT_EQ(ColumnText(t, 1), (std::vector<std::string>{"ab", "", "cde"}));
 }
 
+TEST(MiniFradRowsTest, AFileThatGrowsButCannotBeRemappedClaimsNoRows) {
+  if (!testsupport::AllocationFailuresReturnNull()) GTEST_SKIP() << "sanitizers need the address space";
+  testsupport::TempDir dir;
+  MiniFrad t;
+  t.New("t", dir.Path().string());
+  FillMixed(t);
+  const int status = testsupport::RunWithAddressSpaceLimit(64ull << 20, [&] {
+    bool grown = true;
+    const auto got = testsupport::CaptureOutput([&] {
+      grown = t.IncreaseRows((256 << 20) / t.RowSize);  // a sparse file, too big to map
+    });
+    if (grown) return 1;
+    if (got.err.find("mremap") == std::string::npos) return 2;
+    // The block is gone: no rows may be counted in it.
+    if (t.cTile != nullptr || t.NbRows != 0) return 3;
+    std::string text;
+    return t.ToString(0, 0, text) ? 4 : 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(MiniFradRowsTest, EmptyingAFileThatCannotBeRecreatedClaimsNoRows) {
   testsupport::TempDir dir;
   const fs::path folder = dir.Path() / "gone";
@@ -421,6 +444,264 @@ TEST(MiniFradRowsTest, EmptyingAFileThatCannotBeRecreatedClaimsNoRows) {
   EXPECT_TRUE(t.Validate(false));
   EXPECT_FALSE(t.IncreaseRows(1));
   EXPECT_EQ(t.NbRows, 0);
+}
+
+TEST(MiniFradRenameTest, RenamingAMemoryTableChangesOnlyItsNameAndPath) {
+  testsupport::TempDir dir;
+  MiniFrad t;
+  t.New("before");
+  FillMixed(t);
+  const std::string tile = TileBytes(t);
+  t.Rename("after", dir.Path().string());
+  EXPECT_EQ(t.Name, "after");
+  EXPECT_EQ(t.Path, dir.Path().string());
+  EXPECT_EQ(t.Backing, MiniFrad::kOwnBuffers);
+  EXPECT_EQ(TileBytes(t), tile);
+  EXPECT_EQ(t.NbRows, 3);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(MiniFradRenameTest, RenamingABorrowedTableDoesNothing) {
+  ByteStream stream(false);
+  TableBuilder(1).Int32("a", {7}).AddRecords(stream);
+  MiniFrad t;
+  ASSERT_TRUE(t.Load(&stream, true));
+  t.Rename("other", "/elsewhere");
+  EXPECT_EQ(t.Name, "table");
+  EXPECT_EQ(t.Path, "");
+  EXPECT_EQ(t.NbRows, 1);
+}
+
+// Cells whose first bytes read like a UTF-8 byte-order mark, in both files.
+void FillMarkLike(MiniFrad& t) {
+  t.Set(2, {"n", "s"}, {2, 6}, {});
+  ASSERT_EQ(t.NbRows, 2);
+  PutCell<int32_t>(t, 0, 0, 0x41BFBBEF);  // bytes EF BB BF 41
+  PutCell<int32_t>(t, 1, 0, 5);
+  PutTexts(t, 1,
+           {"\xEF\xBB\xBF"
+            "abc",
+            "z"});
+}
+
+TEST(MiniFradRenameTest, RenamingMovesBothFilesAndKeepsEveryByte) {
+  testsupport::TempDir dir;
+  const fs::path from = dir.Path() / "from";
+  const fs::path to = dir.Path() / "to";
+  fs::create_directory(from);
+  fs::create_directory(to);
+  MiniFrad t;
+  t.New("old", from.string());
+  FillMarkLike(t);
+  ASSERT_EQ(t.cTile[0], 0xEF);
+  ASSERT_EQ(t.cMint[0], 0xEF);
+  const std::string tile = TileBytes(t);
+  const std::string mint = MintBytes(t);
+
+  t.Rename("new", to.string());
+  EXPECT_EQ(t.Name, "new");
+  EXPECT_EQ(t.Path, to.string());
+  EXPECT_EQ(t.Backing, MiniFrad::kFiles);
+  EXPECT_FALSE(fs::exists(from / "old.cTile"));
+  EXPECT_FALSE(fs::exists(from / "old.cMint"));
+  EXPECT_EQ(testsupport::ReadFile((to / "new.cTile").string()), tile);
+  EXPECT_EQ(testsupport::ReadFile((to / "new.cMint").string()), mint);
+  // Taken whole: the mark-like first bytes are cells, not skipped.
+  EXPECT_EQ(TileBytes(t), tile);
+  EXPECT_EQ(MintBytes(t), mint);
+  EXPECT_EQ(ColumnText(t, 0), (std::vector<std::string>{"1103084527", "5"}));
+  EXPECT_EQ(ColumnText(t, 1), (std::vector<std::string>{"\xEF\xBB\xBF"
+                                                        "abc",
+                                                        "z"}));
+
+  // Still file-backed and writable: growing reaches the moved file.
+  ASSERT_TRUE(t.IncreaseRows(1));
+  EXPECT_EQ(fs::file_size(to / "new.cTile"), 3u * t.RowSize);
+  EXPECT_EQ(testsupport::ReadFile((to / "new.cTile").string()), TileBytes(t));
+}
+
+TEST(MiniFradRenameTest, ANameTakenFromTheTableItselfIsKept) {
+  testsupport::TempDir dir;
+  MiniFrad t;
+  t.New("same", dir.Path().string());
+  FillMarkLike(t);
+  const std::string tile = TileBytes(t);
+  t.Rename(t.Name, t.Path);
+  EXPECT_EQ(t.Name, "same");
+  EXPECT_EQ(t.Backing, MiniFrad::kFiles);
+  EXPECT_EQ(t.NbRows, 2);
+  EXPECT_EQ(TileBytes(t), tile);
+}
+
+TEST(MiniFradRenameTest, AFailedMoveThrowsAndLeavesATableWithoutRows) {
+  struct Case {
+    const char* label;
+    bool removeMintFirst;  // the cMint move fails after the cTile file has moved
+    bool tileMoved;
+  };
+  const Case cases[] = {
+      {"target folder missing", false, false},
+      {"cMint file gone", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempDir dir;
+    const fs::path to = dir.Path() / (c.removeMintFirst ? "to" : "missing");
+    if (c.removeMintFirst) fs::create_directory(to);
+    MiniFrad t;
+    t.New("t", dir.Path().string());
+    FillMixed(t);
+    const std::string tile = TileBytes(t);
+    if (c.removeMintFirst) fs::remove(dir.File("t.cMint"));
+
+    EXPECT_THROW(t.Rename("u", to.string()), fs::filesystem_error);
+    // No dropped mapping is addressed and no row is counted without storage.
+    EXPECT_EQ(t.NbRows, 0);
+    EXPECT_EQ(t.Backing, MiniFrad::kOwnBuffers);
+    EXPECT_EQ(t.cTile, nullptr);
+    EXPECT_EQ(t.cTileSize, 0u);
+    EXPECT_EQ(t.cMintSize, 0u);
+    EXPECT_EQ(t.NbCols, 3);
+    EXPECT_EQ(t.Name, "t");
+    EXPECT_TRUE(t.Validate(true));
+    // The cells stay on disk where the move left them.
+    const std::string tileFile = c.tileMoved ? (to / "u.cTile").string() : dir.File("t.cTile");
+    EXPECT_EQ(testsupport::ReadFile(tileFile), tile);
+    // The table goes on in memory.
+    ASSERT_TRUE(t.IncreaseRows(2));
+    EXPECT_EQ(t.cTileSize, 2u * t.RowSize);
+  }
+}
+
+TEST(MiniFradRenameTest, FilesThatComeBackChangedAreNotTakenAsTheTable) {
+  struct Case {
+    const char* label;
+    const char* file;
+    std::string bytes;  // the file's new contents, changed behind the table's back
+  };
+  const Case cases[] = {
+      {"cTile file emptied", "t.cTile", ""},
+      {"cMint file grown", "t.cMint", "abcde+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempDir dir;
+    MiniFrad t;
+    t.New("t", dir.Path().string());
+    FillMixed(t);
+    dir.WriteFile(c.file, c.bytes);
+    testsupport::CaptureOutput([&] { t.Rename("u", dir.Path().string()); });
+    // Both files moved; neither is mapped, and no rows are counted.
+    EXPECT_EQ(t.Name, "u");
+    EXPECT_TRUE(fs::exists(dir.File("u.cTile")));
+    EXPECT_TRUE(fs::exists(dir.File("u.cMint")));
+    EXPECT_EQ(t.Backing, MiniFrad::kOwnBuffers);
+    EXPECT_EQ(t.NbRows, 0);
+    EXPECT_EQ(t.cTile, nullptr);
+    EXPECT_EQ(t.cMint, nullptr);
+    EXPECT_EQ(t.cTileFile.Mapped.FileDescriptor, -1);
+    EXPECT_EQ(t.cMintFile.Mapped.FileDescriptor, -1);
+  }
+}
+
+// A table loaded by reference from a real file, as the generator loads it.
+class CopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TableBuilder b(3);
+    b.Int32("id", {1, 2, 3})
+        .Text("name", {"ab", TableBuilder::NullText(), "cde"})
+        .DateTime("when", {0, 86400000000000, 951825600000000000}, "yyyy-mm-dd")
+        .Double("x", {0.5, 1.5, 2.5});
+    ASSERT_TRUE(file_.Read(dir_.WriteFile("t.vorla", b.FileBytes())));
+    ASSERT_TRUE(source_.Load(&file_, true));
+    ASSERT_TRUE(source_.ReadOnly);
+  }
+  testsupport::TempDir dir_;
+  ByteStream file_{true};
+  MiniFrad source_;
+};
+
+TEST_F(CopyTest, CopyOfAReadOnlyTableIsWritableWithEqualCells) {
+  const fs::path out = dir_.Path() / "out";
+  fs::create_directory(out);
+  struct Case {
+    const char* label;
+    std::string path;
+    int32_t backing;
+  };
+  const Case cases[] = {
+      {"memory", "", MiniFrad::kOwnBuffers},
+      {"files", out.string(), MiniFrad::kFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MiniFrad copy = source_.GenerateCopy("table", c.path);
+    EXPECT_EQ(copy.Backing, c.backing);
+    EXPECT_FALSE(copy.ReadOnly);
+    EXPECT_TRUE(copy.Loaded);
+    testsupport::ExpectSameTable(source_, copy);
+    EXPECT_NE(copy.cTile, source_.cTile);
+    std::string text;
+    EXPECT_TRUE(copy.ToString(2, 1, text));
+    EXPECT_EQ(text, "1970-01-02");
+    if (c.backing == MiniFrad::kFiles) {
+      EXPECT_EQ(testsupport::ReadFile((out / "table.cTile").string()), TileBytes(source_));
+      EXPECT_EQ(testsupport::ReadFile((out / "table.cMint").string()), MintBytes(source_));
+    }
+    // Writable: it grows, and the source does not change.
+    const std::string sourceTile = TileBytes(source_);
+    ASSERT_TRUE(copy.IncreaseRows(1));
+    PutCell<int32_t>(copy, 0, 0, 99);
+    PutCell<int32_t>(copy, 3, 0, 4);
+    EXPECT_EQ(TileBytes(source_), sourceTile);
+    EXPECT_EQ(ColumnText(copy, 0), (std::vector<std::string>{"99", "2", "3", "4"}));
+  }
+}
+
+TEST_F(CopyTest, ACopyWhoseStorageCannotGrowKeepsItsColumnsWithoutRows) {
+  MiniFrad copy;
+  const auto captured = testsupport::CaptureOutput([&] {
+    // Below the 90 bytes of cells, above the length of the captured message.
+    FileSizeLimit limit(80);
+    copy = source_.GenerateCopy("small", dir_.Path().string());
+  });
+  EXPECT_NE(captured.err.find("ftruncate"), std::string::npos);
+  EXPECT_EQ(copy.Backing, MiniFrad::kFiles);
+  EXPECT_EQ(copy.NbCols, 4);
+  EXPECT_EQ(copy.NbRows, 0);
+  EXPECT_TRUE(copy.Validate(true));
+  // Nothing was written past the one byte the file holds.
+  EXPECT_EQ(fs::file_size(dir_.File("small.cTile")), 1u);
+}
+
+TEST(MiniFradRoundTripTest, ATableBuiltRowByRowLoadsBackWithTheSameCells) {
+  testsupport::TempDir dir;
+  for (const std::string& path : {std::string(), dir.Path().string()}) {
+    SCOPED_TRACE(path.empty() ? "memory" : "files");
+    MiniFrad t;
+    t.New("built", path);
+    t.Set(0, {"id", "name", "x"}, {2, 6, 5}, {});
+    ASSERT_TRUE(t.IncreaseRows(2));
+    ASSERT_TRUE(t.IncreaseRows(1));
+    for (int r = 0; r < 3; ++r) {
+      PutCell<int32_t>(t, r, 0, 10 + r);
+      PutCell<double>(t, r, 2, 0.5 + r);
+    }
+    PutTexts(t, 1, {"ab", "", "cde"});
+    ASSERT_TRUE(t.DecreaseRows(1));
+    ASSERT_TRUE(t.Validate(true));
+
+    ByteStream stream(false);
+    t.AddToByteStream(stream, "");
+    const std::string saved = dir.File("built.vorla");
+    stream.Save(saved);
+    ByteStream file(true);
+    ASSERT_TRUE(file.Read(saved));
+    MiniFrad back;
+    ASSERT_TRUE(back.Load(&file, true));
+    testsupport::ExpectSameTable(t, back);
+  }
 }
 
 }  // namespace
