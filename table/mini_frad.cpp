@@ -181,12 +181,8 @@ void MiniFrad::SyncMetadata() {
     const bool known = c < ColTypes.size() && IsKnownColumnType(ColTypes[c]);
     const ColumnTypes& e = column_types_lookup[known ? ColTypes[c] : 0];
     ColOffsets[c] = static_cast<int32_t>(RowSize);
-    int32_t stride = e.Width;
-    if (e.StorageType == st_text) {
-      stride = TextStride.first + TextStride.second;
-    } else {
-      ColSizes[c] = e.Width;
-    }
+    const int32_t stride = CellStride(known ? ColTypes[c] : 0);
+    if (e.StorageType != st_text) ColSizes[c] = e.Width;
     ColStride[c] = stride;
     if (known && ColTypes[c] == kDateTimeType) {
       DateTimeSpecs[c].Set(ColFormat[c].Code);
@@ -195,6 +191,29 @@ void MiniFrad::SyncMetadata() {
     }
     RowSize += stride;
   }
+}
+
+bool MiniFrad::LayoutDescribesStorage() const {
+  if (NbRows < 0 || NbCols < 0) return false;
+  const auto cols = static_cast<size_t>(NbCols);
+  if (ColNames.size() != cols || ColTypes.size() != cols || ColSizes.size() != cols ||
+      ColFormat.size() != cols || ColStride.size() != cols || ColOffsets.size() != cols) {
+    return false;
+  }
+  int64_t rowSize = 0;
+  for (size_t c = 0; c < cols; ++c) {
+    if (!IsKnownColumnType(ColTypes[c])) return false;
+    const int32_t stride = CellStride(ColTypes[c]);
+    if (ColStride[c] != stride || ColOffsets[c] != rowSize) return false;
+    rowSize += stride;
+  }
+  uint64_t tileBytes = 0;
+  if (rowSize != RowSize ||
+      __builtin_mul_overflow(static_cast<uint64_t>(NbRows), static_cast<uint64_t>(rowSize), &tileBytes) ||
+      tileBytes > cTileSize) {
+    return false;
+  }
+  return (tileBytes == 0 || cTile != nullptr) && (cMintSize == 0 || cMint != nullptr);
 }
 
 bool MiniFrad::Validate(bool checkData) {

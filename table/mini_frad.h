@@ -30,6 +30,11 @@ class MiniFrad {
   // Widths of a text cell's cMint offset slot and length slot; their sum is
   // the stride of a text column.
   static constexpr std::pair<int32_t, int32_t> TextStride{8, 2};
+  // Bytes per row of a column of the known type code `type`.
+  static int32_t CellStride(int32_t type) {
+    const ColumnTypes& e = column_types_lookup[type];
+    return e.StorageType == st_text ? TextStride.first + TextStride.second : e.Width;
+  }
 
   // Where cTile and cMint live.
   enum BackingKind : int32_t { kNowhere = 0, kOwnBuffers = 1, kStreamRecords = 2, kFiles = 3 };
@@ -57,6 +62,11 @@ class MiniFrad {
   // ColTypes and ColFormat; resizes ColSizes and ColFormat to NbCols.
   void SyncMetadata();
   bool Validate(bool checkData);
+  // True when the layout fields are what SyncMetadata derives from ColTypes
+  // (every code in the catalogue, every column list NbCols long) and cTile
+  // holds the NbRows rows they address: only then may cells be addressed
+  // through ColOffsets and ColStride without leaving cTile.
+  bool LayoutDescribesStorage() const;
 
   // Set the size of a storage area to exactly `size` bytes. False, and nothing
   // changed, for a read-only table or one without growable storage. False too
@@ -211,7 +221,6 @@ class MiniFrad {
  private:
   void AddHeaderRecords(ByteStream& stream, const std::string& name, int64_t rows) const;
   void AddColumnRecords(ByteStream& stream, int64_t rows) const;
-  bool CellsAddressable() const;
   struct TextSpan;
   TextSpan GetTextSpan(long col, long start, long end) const;
   void CopyViewCells(long start, long rows, ByteStream& stream) const;
@@ -234,7 +243,8 @@ class MiniFrad {
   // table (not Loaded) when a type code is outside the catalogue or the
   // storage cannot be had.
   static MiniFrad GenMiniFrad(const std::string& name, const std::vector<int32_t>& types,
-                              const std::vector<std::vector<std::string>>& rows, std::vector<std::string> names);
+                              const std::vector<std::vector<std::string>>& rows,
+                              std::vector<std::string> names);
   // Appends a row: values[j] for column j, missing beyond the end. A text is
   // cut to its column's ColSizes entry (at most 65535 bytes); the texts of
   // later columns move up in cMint to make room. False, and the table as it
@@ -280,18 +290,8 @@ class MiniFrad {
   static void DedupVector(std::vector<T>& values);
 
  private:
-  // ResizeCTile / ResizeCMint that also report an allocation failure, and
-  // storage that does not hold `size` bytes afterwards, as false; storage in
-  // a stream is then taken again from the stream.
-  bool ResizeCTileChecked(uint64_t size);
-  bool ResizeCMintChecked(uint64_t size);
-  bool ResizeChecked(bool (MiniFrad::*resize)(unsigned long), unsigned char*& ptr, uint64_t& ptrSize,
-                     uint64_t size);
-  void RetakeStreamStorage();
   // Bytes of cTile the layout addresses, NbRows * RowSize; false on overflow.
   bool LayoutTileSize(uint64_t& size) const;
-  // cTile holds at least the bytes the layout addresses.
-  bool StorageMatchesLayout() const;
   bool StorageResizable() const;
   // Adds `shift` to the text offsets of rows 0 .. rows - 1 of text column `col`.
   void RebaseTexts(long col, uint64_t shift, int64_t rows);
@@ -300,9 +300,6 @@ class MiniFrad {
   struct RowTextPlan;
   bool PlanRowTexts(const std::vector<std::string>& values, std::vector<RowTextPlan>& plan,
                     uint64_t& heapSize) const;
-  // IncreaseRows(1), with an allocation failure, or storage that does not
-  // match the layout afterwards, reported as false and the row count kept.
-  bool GrowRows();
 
   // ---- Storage and sizing (table/mini_frad_storage.cpp) ----
   // File-backed storage (Backing kFiles): two files in Path, Name + ".cTile"
@@ -351,7 +348,6 @@ class MiniFrad {
   bool TileHolds(uint64_t bytes) const { return cTileSize >= bytes && (bytes == 0 || cTile != nullptr); }
   bool MintHolds(uint64_t bytes) const { return cMintSize >= bytes && (bytes == 0 || cMint != nullptr); }
   void UseOwnBuffers();
-  bool LayoutMatches() const;
   void MoveColumnBlocks(int64_t oldRows, int64_t newRows);
 
   // ---- Combining and deriving tables (table/mini_frad_combine.cpp) ----

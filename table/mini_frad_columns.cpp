@@ -14,12 +14,6 @@ using cellinput::StoreCell;
 
 namespace {
 
-// Bytes per row of a column of a known type.
-int32_t StrideOfType(int32_t type) {
-  const ColumnTypes& e = column_types_lookup[type];
-  return e.StorageType == st_text ? MiniFrad::TextStride.first + MiniFrad::TextStride.second : e.Width;
-}
-
 unsigned char* AsBytes(char* p) {
   return reinterpret_cast<unsigned char*>(p);
 }
@@ -42,56 +36,13 @@ bool MiniFrad::LayoutTileSize(uint64_t& size) const {
          !__builtin_mul_overflow(static_cast<uint64_t>(NbRows), static_cast<uint64_t>(RowSize), &size);
 }
 
-bool MiniFrad::StorageMatchesLayout() const {
-  const auto cols = static_cast<size_t>(std::max<int64_t>(NbCols, 0));
-  if (NbCols < 0 || ColNames.size() != cols || ColTypes.size() != cols || ColSizes.size() != cols ||
-      ColFormat.size() != cols || ColStride.size() != cols || ColOffsets.size() != cols) {
-    return false;
-  }
-  uint64_t size = 0;
-  return LayoutTileSize(size) && cTileSize >= size && (size == 0 || cTile != nullptr);
-}
-
 bool MiniFrad::StorageResizable() const {
   if (ReadOnly) return false;
   return Backing == kOwnBuffers || Backing == kFiles || (Backing == kStreamRecords && Stream != nullptr);
 }
 
-bool MiniFrad::ResizeChecked(bool (MiniFrad::*resize)(unsigned long), unsigned char*& ptr, uint64_t& ptrSize,
-                             uint64_t size) {
-  bool resized = false;
-  try {
-    resized = (this->*resize)(size);
-  } catch (const std::bad_alloc&) {
-    return false;  // the buffer is left as it was
-  }
-  if (resized && ptrSize >= size && (size == 0 || ptr != nullptr)) return true;
-  RetakeStreamStorage();
-  return false;
-}
-
-// A stream that could not store a resized record still holds the old one,
-// but the resize has already pointed the table at nothing.
-void MiniFrad::RetakeStreamStorage() {
-  if (Backing != kStreamRecords || Stream == nullptr) return;
-  unsigned long tileSize = 0;
-  unsigned long mintSize = 0;
-  cTile = AsBytes(Stream->GetBufferPtr("cTile", tileSize));
-  cMint = AsBytes(Stream->GetBufferPtr("cMint", mintSize));
-  cTileSize = tileSize;
-  cMintSize = mintSize;
-}
-
-bool MiniFrad::ResizeCTileChecked(uint64_t size) {
-  return ResizeChecked(&MiniFrad::ResizeCTile, cTile, cTileSize, size);
-}
-
-bool MiniFrad::ResizeCMintChecked(uint64_t size) {
-  return ResizeChecked(&MiniFrad::ResizeCMint, cMint, cMintSize, size);
-}
-
 void MiniFrad::PushColumn(const std::string& name, int32_t type, int32_t size) {
-  if (!IsKnownColumnType(type) || RowSize < 0 || RowSize + StrideOfType(type) > INT32_MAX) return;
+  if (!IsKnownColumnType(type) || RowSize < 0 || RowSize + CellStride(type) > INT32_MAX) return;
   NbCols += 1;
   ColNames.push_back(name);
   ColTypes.push_back(type);
@@ -111,14 +62,14 @@ void MiniFrad::PopColumn() {
 unsigned char* MiniFrad::NewColumn(const std::string& name, int32_t type, int32_t size) {
   if (ReadOnly || !IsKnownColumnType(type) || RowSize < 0) return nullptr;
   const ColumnTypes& e = column_types_lookup[type];
-  const int32_t stride = StrideOfType(type);
+  const int32_t stride = CellStride(type);
   const int32_t stored = e.StorageType == st_text && size > 0 && size < e.Width ? size : e.Width;
   // The new block goes where the layout puts it, after NbRows * RowSize bytes.
   uint64_t tileSize = 0;
   if (RowSize + stride > INT32_MAX || NbRows < 0 ||
       __builtin_mul_overflow(static_cast<uint64_t>(NbRows), static_cast<uint64_t>(RowSize + stride),
                              &tileSize) ||
-      !ResizeCTileChecked(tileSize)) {
+      !ResizeCTile(tileSize)) {
     return nullptr;
   }
   PushColumn(name, type, stored);
@@ -138,9 +89,9 @@ bool MiniFrad::AddColumn(const std::string& name, const std::vector<std::string>
   uint64_t total = nullFill ? rows - filled : 0;
   for (uint64_t i = 0; i < filled; ++i) total += std::min<uint64_t>(texts[i].size(), limit);
   uint64_t heapSize = 0;
-  if (__builtin_add_overflow(base, total, &heapSize) || !ResizeCMintChecked(heapSize)) {
+  if (__builtin_add_overflow(base, total, &heapSize) || !ResizeCMint(heapSize)) {
     PopColumn();
-    ResizeCTileChecked(keptTile);
+    ResizeCTile(keptTile);
     return false;
   }
   // Taken after the resize, which may have moved cTile inside a stream.
@@ -239,7 +190,7 @@ bool MiniFrad::RebuildTextHeap(const std::vector<bool>& removed) {
     cMint = AsBytes(cMintBuffer.Data);
     cMintSize = cMintBuffer.Size;
   } else {
-    resized = ResizeCMintChecked(total);
+    resized = ResizeCMint(total);
     MemCpy(cMint, AsBytes(heap.Data), std::min(total, cMintSize), 0);
   }
   at = 0;
@@ -270,7 +221,7 @@ bool MiniFrad::DeleteColumns(std::vector<long> indices) {
   if (ReadOnly) return false;
   DedupVector(indices);
   if (!indices.empty() && (indices.front() < 0 || indices.back() >= NbCols)) return false;
-  if (!StorageResizable() || !StorageMatchesLayout()) return false;
+  if (!StorageResizable() || !LayoutDescribesStorage()) return false;
   std::vector<bool> removed(static_cast<size_t>(NbCols), false);
   bool textRemoved = false;
   for (long c : indices) {
@@ -297,14 +248,14 @@ bool MiniFrad::DeleteColumns(std::vector<long> indices) {
   SyncMetadata();
   uint64_t tileSize = 0;
   LayoutTileSize(tileSize);
-  return ResizeCTileChecked(tileSize) && resized;
+  return ResizeCTile(tileSize) && resized;
 }
 
 bool MiniFrad::DeleteAllRows() {
   if (ReadOnly) return false;
   NbRows = 0;
-  ResizeCTileChecked(0);
-  ResizeCMintChecked(0);
+  ResizeCTile(0);
+  ResizeCMint(0);
   SyncByteStream();
   return true;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kOffsetWidth = MiniFrad::TextStride.first;
 constexpr uint64_t kLengthWidth = MiniFrad::TextStride.second;
 
-// Callers check the type codes first (LayoutDescribesStorage).
+// Callers check the type codes first (MiniFrad::LayoutDescribesStorage).
 bool IsTextColumn(const MiniFrad& t, long col) {
   return column_types_lookup[t.ColTypes[col]].StorageType == st_text;
 }
@@ -46,34 +46,6 @@ void ShiftOffsets(unsigned char* slots, uint64_t rows, uint64_t shift) {
     char* slot = reinterpret_cast<char*>(slots + kOffsetWidth * i);
     bytestream::EncodeFixed64(slot, bytestream::DecodeFixed64(slot) + shift);
   }
-}
-
-// True when the layout fields are what SyncMetadata derives from ColTypes
-// (every code in the catalogue), the column lists have NbCols entries, and
-// cTile holds exactly NbRows rows of that layout. Only then may cells be
-// addressed by ColOffsets and ColStride without reading outside cTile.
-bool LayoutDescribesStorage(const MiniFrad& t) {
-  if (t.NbRows < 0 || t.NbCols < 0) return false;
-  const auto cols = static_cast<size_t>(t.NbCols);
-  if (t.ColNames.size() != cols || t.ColTypes.size() != cols || t.ColSizes.size() != cols ||
-      t.ColFormat.size() != cols || t.ColStride.size() != cols || t.ColOffsets.size() != cols) {
-    return false;
-  }
-  int64_t rowSize = 0;
-  for (size_t c = 0; c < cols; ++c) {
-    if (!IsKnownColumnType(t.ColTypes[c])) return false;
-    const ColumnTypes& e = column_types_lookup[t.ColTypes[c]];
-    const int64_t stride = e.StorageType == st_text ? kOffsetWidth + kLengthWidth : e.Width;
-    if (t.ColStride[c] != stride || t.ColOffsets[c] != rowSize) return false;
-    rowSize += stride;
-  }
-  uint64_t tileBytes = 0;
-  if (rowSize != t.RowSize ||
-      __builtin_mul_overflow(static_cast<uint64_t>(t.NbRows), static_cast<uint64_t>(rowSize), &tileBytes) ||
-      tileBytes != t.cTileSize) {
-    return false;
-  }
-  return (tileBytes == 0 || t.cTile != nullptr) && (t.cMintSize == 0 || t.cMint != nullptr);
 }
 
 // The part [lo, hi) of a table's cMint that one text column's texts cover.
@@ -131,9 +103,10 @@ struct CombinePlan {
 };
 
 bool PlanCombine(const MiniFrad& a, const MiniFrad& b, CombinePlan& plan) {
-  if (!SameShape(a, b) || !LayoutDescribesStorage(a) || !LayoutDescribesStorage(b)) return false;
+  if (!SameShape(a, b) || !a.LayoutDescribesStorage() || !b.LayoutDescribesStorage()) return false;
   if (__builtin_add_overflow(a.NbRows, b.NbRows, &plan.rows) ||
-      __builtin_add_overflow(a.cTileSize, b.cTileSize, &plan.cellBytes) ||
+      __builtin_mul_overflow(static_cast<uint64_t>(plan.rows), static_cast<uint64_t>(a.RowSize),
+                             &plan.cellBytes) ||
       __builtin_add_overflow(a.cMintSize, b.cMintSize, &plan.heapBytes)) {
     return false;
   }
@@ -205,7 +178,7 @@ bool Holds(const unsigned char* data, uint64_t size, uint64_t need) {
 template <typename T>
 bool SizeChosenRows(const MiniFrad& t, const T* rows, unsigned long count, uint64_t& tileBytes,
                     uint64_t& textBytes) {
-  if (!LayoutDescribesStorage(t) || (count != 0 && rows == nullptr) || count > INT64_MAX ||
+  if (!t.LayoutDescribesStorage() || (count != 0 && rows == nullptr) || count > INT64_MAX ||
       __builtin_mul_overflow(uint64_t{count}, static_cast<uint64_t>(t.RowSize), &tileBytes)) {
     return false;
   }
@@ -385,7 +358,7 @@ MiniFrad MiniFrad::GenerateFromMask(const bool* mask, const std::string& name,
 }
 
 bool MiniFrad::DeleteRows(std::vector<long> indices) {
-  if (ReadOnly || !LayoutDescribesStorage(*this)) return false;
+  if (ReadOnly || !LayoutDescribesStorage()) return false;
   const auto rows = static_cast<size_t>(NbRows);
   std::vector<unsigned char> keep(rows, 1);
   for (const long i : indices) {

@@ -57,7 +57,7 @@ MiniFrad MiniFrad::GenMiniFrad(const std::string& name, const std::vector<int32_
   }
   // Set refuses a row too wide for the 32-bit column offsets and claims no
   // rows when the cells could not be had; either makes no table.
-  if (!table.Loaded || table.NbRows != static_cast<int64_t>(rows.size()) || !table.StorageMatchesLayout()) {
+  if (!table.Loaded || table.NbRows != static_cast<int64_t>(rows.size()) || !table.LayoutDescribesStorage()) {
     return {};
   }
   if (rows.empty()) return table;
@@ -70,7 +70,7 @@ MiniFrad MiniFrad::GenMiniFrad(const std::string& name, const std::vector<int32_
     anyText = true;
     for (const auto& row : rows) heap += StoredLength(ValueAt(row, j), kMaxText);
   }
-  if (anyText && !table.ResizeCMintChecked(heap)) return {};
+  if (anyText && !table.ResizeCMint(heap)) return {};
 
   IO_Datetimes::DatetimeParser parser;
   const auto count = static_cast<uint64_t>(table.NbRows);
@@ -140,25 +140,14 @@ bool MiniFrad::PlanRowTexts(const std::vector<std::string>& values, std::vector<
   return true;
 }
 
-bool MiniFrad::GrowRows() {
-  bool grown = false;
-  try {
-    grown = IncreaseRows(1);
-  } catch (const std::bad_alloc&) {
-    return false;  // the buffer is left as it was, and so is the row count
-  }
-  if (!grown) RetakeStreamStorage();
-  return grown;
-}
-
 bool MiniFrad::AddRow(const std::vector<std::string>& values) {
-  if (ReadOnly || !StorageMatchesLayout()) return false;
+  if (ReadOnly || !LayoutDescribesStorage()) return false;
   const int64_t row = NbRows;
   std::vector<RowTextPlan> plan;
   uint64_t heapSize = 0;
   if (!PlanRowTexts(values, plan, heapSize)) return false;
-  if (!GrowRows()) return false;
-  if (heapSize > cMintSize && !ResizeCMintChecked(heapSize)) {
+  if (!IncreaseRows(1)) return false;
+  if (heapSize > cMintSize && !ResizeCMint(heapSize)) {
     DecreaseRows(1);
     return false;
   }

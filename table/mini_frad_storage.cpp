@@ -14,12 +14,6 @@ std::string StorageFilePath(const std::string& dir, const std::string& name, con
   return (std::filesystem::path(dir) / (name + suffix)).string();
 }
 
-// Bytes per row of a column of a known type code, as SyncMetadata lays it out.
-int64_t StrideOf(int32_t type) {
-  const ColumnTypes& e = column_types_lookup[type];
-  return e.StorageType == st_text ? MiniFrad::TextStride.first + MiniFrad::TextStride.second : e.Width;
-}
-
 // Path and byte count of the file open in an engine's active backend.
 const std::string& ActiveFilePath(const AppCore::FileEngine& file) {
   return file.UseMemoryMap ? file.Mapped.FilePath : file.Basic.FilePath;
@@ -85,7 +79,7 @@ void MiniFrad::Set(int64_t rows, std::vector<std::string> names, std::vector<int
   int64_t rowSize = 0;
   for (size_t c = 0; c < cols; ++c) {
     if (!IsKnownColumnType(types[c])) return;
-    rowSize += StrideOf(types[c]);
+    rowSize += CellStride(types[c]);
     if (rowSize > INT32_MAX) return;
   }
   uint64_t tileBytes = 0;
@@ -140,16 +134,8 @@ void MiniFrad::MoveColumnBlocks(int64_t oldRows, int64_t newRows) {
   }
 }
 
-// True when the derived layout covers every column, so that block moves stay
-// inside NbRows * RowSize bytes.
-bool MiniFrad::LayoutMatches() const {
-  const auto cols = static_cast<size_t>(NbCols);
-  return NbCols >= 0 && NbRows >= 0 && ColTypes.size() == cols && ColStride.size() == cols &&
-         ColOffsets.size() == cols;
-}
-
 bool MiniFrad::IncreaseRows(int64_t count) {
-  if (ReadOnly || count < 0 || !LayoutMatches()) return false;
+  if (ReadOnly || count < 0 || !LayoutDescribesStorage()) return false;
   const int64_t oldRows = NbRows;
   int64_t newRows = 0;
   uint64_t tileBytes = 0;
@@ -172,7 +158,7 @@ bool MiniFrad::IncreaseRows(int64_t count) {
 }
 
 bool MiniFrad::DecreaseRows(int64_t count) {
-  if (ReadOnly || count < 0 || !LayoutMatches()) return false;
+  if (ReadOnly || count < 0 || !LayoutDescribesStorage()) return false;
   const int64_t oldRows = NbRows;
   uint64_t oldBytes = 0;
   if (__builtin_mul_overflow(static_cast<uint64_t>(oldRows), static_cast<uint64_t>(RowSize), &oldBytes)) {

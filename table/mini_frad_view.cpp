@@ -30,26 +30,6 @@ struct MiniFrad::TextSpan {
   uint64_t base = 0;  // where they start in the view's heap
 };
 
-// The view reads cells by ColOffsets and ColStride; they must describe cTile.
-bool MiniFrad::CellsAddressable() const {
-  if (NbRows < 0 || NbCols < 0 || RowSize < 0) return false;
-  const auto cols = static_cast<size_t>(NbCols);
-  if (ColTypes.size() < cols || ColStride.size() < cols || ColOffsets.size() < cols) return false;
-  for (size_t c = 0; c < cols; ++c) {
-    const int64_t offset = ColOffsets[c];
-    const int64_t stride = ColStride[c];
-    if (offset < 0 || stride < 0 || offset + stride > RowSize) return false;
-    if (StorageOf(static_cast<long>(c)) == st_text && stride != TextStride.first + TextStride.second)
-      return false;
-  }
-  uint64_t tileBytes = 0;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(NbRows), static_cast<uint64_t>(RowSize), &tileBytes) ||
-      tileBytes > cTileSize) {
-    return false;
-  }
-  return (tileBytes == 0 || cTile != nullptr) && (cMintSize == 0 || cMint != nullptr);
-}
-
 MiniFrad::TextSpan MiniFrad::GetTextSpan(long col, long start, long end) const {
   TextSpan span;
   span.col = col;
@@ -133,7 +113,7 @@ void MiniFrad::CopyViewCells(long start, long rows, ByteStream& stream) const {
 void MiniFrad::AddViewToByteStream(long rowA, long rowB, ByteStream& stream, const std::string& name) const {
   // Rows before 0 and from NbRows on do not exist; a table whose layout does
   // not describe its storage has no rows to copy.
-  const long rows = CellsAddressable() ? NbRows : 0;
+  const long rows = LayoutDescribesStorage() ? NbRows : 0;
   const long start = std::clamp(std::min(rowA, rowB), 0L, rows);
   const long end = std::clamp(std::max(rowA, rowB), 0L, rows);
   tablestream::WriteRecords(stream, {cTile, cMint}, [&](ByteStream& out) {
