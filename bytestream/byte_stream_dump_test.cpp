@@ -11,11 +11,13 @@
 
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
+#include "testing/owned_record.h"
 #include "testing/stream_bytes.h"
 #include "testing/vector_bytes.h"
 
 using testsupport::Fixed64;
 using testsupport::ItemTableBytes;
+using testsupport::OwnedRecord;
 using testsupport::RecordBytes;
 using testsupport::Rows2DBytes;
 using testsupport::ScalarBytes;
@@ -25,15 +27,6 @@ using testsupport::TextRows2DBytes;
 using namespace std::string_literals;
 
 namespace {
-
-// An owned record holding `value` under the key "k".
-ByteStreamBuffer Record(uint8_t type, const std::string& value) {
-  const std::string bytes = RecordBytes(type, "k", value);
-  ByteStreamBuffer b(false);
-  EXPECT_TRUE(b.Resize(bytes.size()));
-  std::memcpy(b.Data, bytes.data(), bytes.size());
-  return b;
-}
 
 // A stream over `records` with its bytes kept alive.
 class Loaded {
@@ -100,15 +93,15 @@ TEST(ValueTextTest, VectorValueToString) {
       {dt_last, ScalarVectorBytes<int>({1}), VectorText<int>(), "{}"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.text(Record(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
+    EXPECT_EQ(c.text(OwnedRecord(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
   }
 }
 
 TEST(ValueTextTest, ValueToStringQuotesTheBytes) {
-  EXPECT_EQ(Record(dt_string, "abc").ValueToString<std::string>(), "\"abc\"");
-  EXPECT_EQ(Record(dt_string, "").ValueToString<std::string>(), "\"\"");
-  EXPECT_EQ(Record(dt_string, "a\"\0b"s).ValueToString<std::string>(), "\"a\"\0b\""s);
-  EXPECT_EQ(Record(dt_last, "abc").ValueToString<std::string>(), "");
+  EXPECT_EQ(OwnedRecord(dt_string, "abc").ValueToString<std::string>(), "\"abc\"");
+  EXPECT_EQ(OwnedRecord(dt_string, "").ValueToString<std::string>(), "\"\"");
+  EXPECT_EQ(OwnedRecord(dt_string, "a\"\0b"s).ValueToString<std::string>(), "\"a\"\0b\""s);
+  EXPECT_EQ(OwnedRecord(dt_last, "abc").ValueToString<std::string>(), "");
   EXPECT_EQ(ByteStreamBuffer(false).ValueToString<std::string>(), "");
 }
 
@@ -131,7 +124,7 @@ TEST(ValueTextTest, Vector2DValueToString) {
       {dt_last, Rows2DBytes<int>({{1}}), Vector2DText<int>(0), "{}"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.text(Record(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
+    EXPECT_EQ(c.text(OwnedRecord(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
   }
 }
 
@@ -268,7 +261,7 @@ TEST(ByteStreamDumpTest, NestedContentComesFromTheRecordItself) {
             "s (dt_stream) --> \n    a (dt_int8) --> 1\ns (dt_stream) --> \n    b (dt_int8) --> 2\n");
 
   ByteStream empty(false);
-  const ByteStreamBuffer outside = Record(dt_stream, StreamBytes({RecordBytes(dt_int8, "c", "\x03")}));
+  const ByteStreamBuffer outside = OwnedRecord(dt_stream, StreamBytes({RecordBytes(dt_int8, "c", "\x03")}));
   EXPECT_EQ(testsupport::CaptureOutput([&] { empty.LogRecord(outside, 0, true); }).out,
             "k (dt_stream) --> \n    c (dt_int8) --> 3\n");
 }

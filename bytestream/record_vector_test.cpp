@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "bytestream/byte_stream_buffer.h"
+#include "testing/owned_record.h"
 #include "testing/stream_bytes.h"
 #include "testing/vector_bytes.h"
 
 using testsupport::Fixed64;
 using testsupport::ItemTableBytes;
+using testsupport::OwnedRecord;
 using testsupport::RecordBytes;
 using testsupport::Rows2DBytes;
 using testsupport::ScalarBytes;
@@ -21,15 +23,6 @@ using testsupport::ScalarVectorBytes;
 using testsupport::TextRows2DBytes;
 
 namespace {
-
-// An owned record holding `value` under the key "k".
-ByteStreamBuffer Record(uint8_t type, const std::string& value) {
-  const std::string bytes = RecordBytes(type, "k", value);
-  ByteStreamBuffer b(false);
-  EXPECT_TRUE(b.Resize(bytes.size()));
-  std::memcpy(b.Data, bytes.data(), bytes.size());
-  return b;
-}
 
 std::string ValueOf(const ByteStreamBuffer& b) {
   return std::string(b.Value(), b.ValueSize());
@@ -101,7 +94,7 @@ TEST(RecordVectorTest, SettersOnViewsAndMalformedRecords) {
   EXPECT_EQ(mem, RecordBytes(dt_int32_vector, "k", ScalarVectorBytes<int>({7, 8})));
   EXPECT_EQ(view.Data, mem.data());
 
-  ByteStreamBuffer badType = Record(dt_last, "");
+  ByteStreamBuffer badType = OwnedRecord(dt_last, "");
   ByteStreamBuffer empty(false);
   EXPECT_FALSE(badType.SetVectorValue<int>({1}));
   EXPECT_FALSE(empty.SetVectorValue<std::string>({"a"}));
@@ -110,7 +103,7 @@ TEST(RecordVectorTest, SettersOnViewsAndMalformedRecords) {
   EXPECT_EQ(empty.Data, nullptr);
 
   // The type code is the record's own: setters do not change it.
-  ByteStreamBuffer other = Record(dt_string, "old");
+  ByteStreamBuffer other = OwnedRecord(dt_string, "old");
   EXPECT_TRUE(other.SetVectorValue<short>({1}));
   EXPECT_EQ(other.Type(), dt_string);
 }
@@ -139,29 +132,29 @@ TEST(RecordVectorTest, GetVector2DValueRefusesValuesThatDoNotDescribeThemselves)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.text) {
-      ByteStreamBuffer b = Record(dt_string_vector2D, c.value);
+      ByteStreamBuffer b = OwnedRecord(dt_string_vector2D, c.value);
       std::vector<std::vector<std::string>> out = {{"keep"}};
       EXPECT_FALSE(b.GetVector2DValue(out));
       EXPECT_TRUE(out.empty());
     } else {
-      ByteStreamBuffer b = Record(dt_int32_vector2D, c.value);
+      ByteStreamBuffer b = OwnedRecord(dt_int32_vector2D, c.value);
       std::vector<std::vector<int>> out = {{1}};
       EXPECT_FALSE(b.GetVector2DValue(out));
       EXPECT_TRUE(out.empty());
     }
   }
-  ByteStreamBuffer notWellFormed = Record(dt_last, Rows2DBytes<int>({{1}}));
+  ByteStreamBuffer notWellFormed = OwnedRecord(dt_last, Rows2DBytes<int>({{1}}));
   std::vector<std::vector<int>> out = {{1}};
   EXPECT_FALSE(notWellFormed.GetVector2DValue(out));
   EXPECT_TRUE(out.empty());
 }
 
 TEST(RecordVectorTest, GetVector2DValueReplacesTheRowsOfOut) {
-  ByteStreamBuffer b = Record(dt_int32_vector2D, Rows2DBytes<int>({{1, 2}, {}}));
+  ByteStreamBuffer b = OwnedRecord(dt_int32_vector2D, Rows2DBytes<int>({{1, 2}, {}}));
   std::vector<std::vector<int>> out = {{9}, {9, 9, 9}, {9}, {9}};
   EXPECT_TRUE(b.GetVector2DValue(out));
   EXPECT_EQ(out, (std::vector<std::vector<int>>{{1, 2}, {}}));
-  ByteStreamBuffer none = Record(dt_int32_vector2D, Fixed64(0));
+  ByteStreamBuffer none = OwnedRecord(dt_int32_vector2D, Fixed64(0));
   EXPECT_TRUE(none.GetVector2DValue(out));
   EXPECT_TRUE(out.empty());
 }
@@ -191,7 +184,7 @@ struct NavCase {
 
 void CheckNavigation(const NavCase& c) {
   SCOPED_TRACE(c.name);
-  ByteStreamBuffer b = Record(c.type, c.value);
+  ByteStreamBuffer b = OwnedRecord(c.type, c.value);
   const char* value = b.Value();
   EXPECT_EQ(b.GetVectorSize(), c.count);
   EXPECT_EQ(b.GetVectorElemCount(), c.elemCount);
