@@ -10,6 +10,7 @@
 #include "testing/stream_modes.h"
 #include "testing/table_builder.h"
 #include "testing/table_cells.h"
+#include "testing/table_compare.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ TableBuilder FiveColumns() {
 const std::vector<Column> kFiveColumnCells = {
     {"1", "2", "3"}, {"one", "", "NULL"}, {"0.5", "1.5", "2.5"}, {"xy", "zzz", "w"}, {"10", "20", "30"}};
 
-// A writable copy in memory (Backing 1) of the builder's table.
-MiniFrad LoadCopy(const TableBuilder& builder) {
-  ByteStream stream(false);
-  builder.AddRecords(stream);
-  MiniFrad table;
-  EXPECT_TRUE(table.Load(&stream, false));
-  EXPECT_EQ(table.Backing, MiniFrad::kOwnBuffers);
-  return table;
-}
-
 // The table's two storage areas, for checks that nothing changed.
 std::string StorageImage(const MiniFrad& t) {
   std::string image(reinterpret_cast<const char*>(t.cTile), t.cTileSize);
@@ -59,7 +50,7 @@ TEST(DedupVectorTest, SortsAndDropsDuplicates) {
 }
 
 TEST(PushPopColumnTest, ChangeMetadataOnly) {
-  MiniFrad table = LoadCopy(FiveColumns());
+  MiniFrad table = testsupport::OwnedTable(FiveColumns());
   const std::string storage = StorageImage(table);
   table.PushColumn("extra", 6, 12);
   ASSERT_EQ(table.NbCols, 6);
@@ -101,7 +92,7 @@ TEST(NewColumnTest, AddsUninitialisedCellsAfterTheLastColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " size " + std::to_string(c.size));
-    MiniFrad table = LoadCopy(FiveColumns());
+    MiniFrad table = testsupport::OwnedTable(FiveColumns());
     const uint64_t before = table.cTileSize;
     unsigned char* cell = table.NewColumn("n", c.type, c.size);
     ASSERT_EQ(table.NbCols, 6);
@@ -117,7 +108,7 @@ TEST(NewColumnTest, AddsUninitialisedCellsAfterTheLastColumn) {
 }
 
 TEST(NewColumnTest, RefusesUnknownTypes) {
-  MiniFrad table = LoadCopy(FiveColumns());
+  MiniFrad table = testsupport::OwnedTable(FiveColumns());
   EXPECT_EQ(table.NewColumn("n", 21, 4), nullptr);
   EXPECT_EQ(table.NewColumn("n", -1, 4), nullptr);
   EXPECT_EQ(table.NbCols, 5);
@@ -141,7 +132,7 @@ TEST(AddColumnsTest, WithoutRowsTheColumnIsAddedAndFailureReported) {
     SCOPED_TRACE(what);
     TableBuilder b(0);
     b.Int32("a", {}).Text("t", {});
-    MiniFrad table = LoadCopy(b);
+    MiniFrad table = testsupport::OwnedTable(b);
     EXPECT_FALSE(add(table));
     ASSERT_EQ(table.NbCols, 3);
     EXPECT_EQ(table.ColNames.back(), "c");
@@ -169,7 +160,7 @@ TEST(AddColumnTest, FillsTextsCutToTheLimitAfterTheExistingHeap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MiniFrad table = LoadCopy(FiveColumns());
+    MiniFrad table = testsupport::OwnedTable(FiveColumns());
     const uint64_t heap = table.cMintSize;
     ASSERT_TRUE(table.AddColumn("new", c.texts, c.nullFill, c.limit));
     ASSERT_EQ(table.NbCols, 6);
@@ -192,20 +183,20 @@ TEST(AddColumnDTTest, StoresValuesAndNullsWithTheFormat) {
       {4, {"1970-01-01", "1970-01-02", "1970-01-03"}},
   };
   for (const auto& [count, cells] : cases) {
-    MiniFrad table = LoadCopy(FiveColumns());
+    MiniFrad table = testsupport::OwnedTable(FiveColumns());
     ASSERT_TRUE(table.AddColumnDT("when", values, count, "yyyy-mm-dd"));
     EXPECT_EQ(table.ColTypes.back(), 20);
     EXPECT_EQ(table.ColFormat.back().Code, "yyyy-mm-dd");
     EXPECT_EQ(RenderColumn(table, 5), cells);
     EXPECT_TRUE(table.Validate(true));
   }
-  MiniFrad table = LoadCopy(FiveColumns());
+  MiniFrad table = testsupport::OwnedTable(FiveColumns());
   EXPECT_FALSE(table.AddColumnDT("when", nullptr, 3, "yyyy"));
   EXPECT_EQ(table.NbCols, 5);
 }
 
 TEST(AddColumnDTTest, ReadsTextsWithDateDetection) {
-  MiniFrad table = LoadCopy(FiveColumns());
+  MiniFrad table = testsupport::OwnedTable(FiveColumns());
   ASSERT_TRUE(table.AddColumnDT("when", Column{"2024-02-29 13:45:10", "not a date"}, "yyyy-mm-dd hh:nn:ss"));
   const unsigned char* cells = table.GetCTilePtr(0, 5, 0);
   EXPECT_EQ(LoadCell<int64_t>(cells), 1709214310000000000);

@@ -19,20 +19,11 @@ namespace {
 
 using testsupport::TableBuilder;
 
-// A writable table owning a copy of what `builder` lays out.
-MiniFrad Owned(const TableBuilder& builder, const std::string& name = "table") {
-  ByteStream stream(false);
-  builder.AddRecords(stream, name);
-  MiniFrad table;
-  EXPECT_TRUE(table.Load(&stream, false));
-  return table;
-}
-
 // One INT column at offset 0 and one TEXT column.
 MiniFrad IntText(const std::vector<int32_t>& ids, const std::vector<std::string>& texts) {
   TableBuilder b(static_cast<int64_t>(ids.size()));
   b.Int32("id", ids).Text("word", texts);
-  return Owned(b);
+  return testsupport::OwnedTable(b);
 }
 
 // Every storage class, two text columns (so the second column's texts do not
@@ -58,7 +49,7 @@ MiniFrad Mixed(int64_t rows, int seed) {
       .Classless("gap")
       .DateTime("when", stamps, "yyyy-mm-dd")
       .Text("city", cities);
-  MiniFrad t = Owned(b, "orders");
+  MiniFrad t = testsupport::OwnedTable(b, "orders");
   t.ColFormat[0] = {"0.00", "=B1*2", {4, 0, -9}, "Sheet!A1", "Identifier"};
   return t;
 }
@@ -237,7 +228,7 @@ TEST(CombineTest, RefusesMissingDestinations) {
 TEST(CombineTest, RefusesTextColumnsSharingBytesBeyondTheHeap) {
   TableBuilder builder(2);
   builder.Text("x", {"ab", "cd"}).Text("y", {"ef", "gh"});
-  MiniFrad shared = Owned(builder);
+  MiniFrad shared = testsupport::OwnedTable(builder);
   SetOffset(shared, 0, 1, 0);
   SetOffset(shared, 1, 1, 2);
   // Both columns now cover bytes 0 to 4; the same heap size still holds them

@@ -16,15 +16,6 @@ using testsupport::ExpectSameTable;
 using testsupport::Serialise;
 using testsupport::TableBuilder;
 
-// A table owning a copy of what `builder` lays out.
-MiniFrad Owned(const TableBuilder& builder, const std::string& name = "table") {
-  ByteStream stream(false);
-  builder.AddRecords(stream, name);
-  MiniFrad table;
-  EXPECT_TRUE(table.Load(&stream, false));
-  return table;
-}
-
 // Every storage class, texts with the empty and the null text, and column
 // formats with every field set.
 MiniFrad Mixed() {
@@ -36,7 +27,7 @@ MiniFrad Mixed() {
       .DateTime("when", {0, 86400000000000, 951825600000000000}, "yyyy-mm-dd")
       .Text("city", {"Lyon", "Porto", "Brno"})
       .Int64("big", {10, 20, 30});
-  MiniFrad t = Owned(b, "orders");
+  MiniFrad t = testsupport::OwnedTable(b, "orders");
   t.ColFormat[0] = {"0.00", "=B1*2", {4, 0, -9}, "Sheet!A1", "Identifier"};
   t.ColFormat[5].Theme = {1};
   return t;
@@ -45,7 +36,7 @@ MiniFrad Mixed() {
 MiniFrad FixedOnly() {
   TableBuilder b(2);
   b.Int32("n", {7, -7}).Float("f", {1.25f, -0.5f});
-  return Owned(b, "");
+  return testsupport::OwnedTable(b, "");
 }
 
 MiniFrad NoColumns() {

@@ -30,11 +30,7 @@ MiniFrad TenRows() {
   }
   TableBuilder b(10);
   b.Int32("id", ids).Text("name", names).Double("price", prices).Classless("gap").Text("city", cities);
-  ByteStream stream(false);
-  b.AddRecords(stream, "orders");
-  MiniFrad table;
-  EXPECT_TRUE(table.Load(&stream, false));
-  return table;
+  return testsupport::OwnedTable(b, "orders");
 }
 
 uint64_t OffsetSlot(const MiniFrad& t, long row, long col) {

@@ -7,6 +7,15 @@
 
 namespace testsupport {
 
+MiniFrad OwnedTable(const TableBuilder& builder, const std::string& name) {
+  ByteStream stream(false);
+  builder.AddRecords(stream, name);
+  MiniFrad table;
+  EXPECT_TRUE(table.Load(&stream, false));
+  EXPECT_EQ(table.Backing, MiniFrad::kOwnBuffers);
+  return table;
+}
+
 namespace {
 
 std::string Bytes(const unsigned char* p, uint64_t size) {

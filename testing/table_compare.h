@@ -1,10 +1,18 @@
-// Checks that two tables, or a table's rows and a view of them, hold the
-// same metadata and the same cells, for table writer round-trip tests.
+// Tables for table tests: writable copies of built tables, and checks that
+// two tables, or a table's rows and a view of them, hold the same metadata
+// and the same cells.
 #pragma once
 
+#include <string>
+
 #include "table/mini_frad.h"
+#include "testing/table_builder.h"
 
 namespace testsupport {
+
+// A writable table in memory (Backing kOwnBuffers) owning a copy of what
+// `builder` lays out; adds a test failure when it does not load so.
+MiniFrad OwnedTable(const TableBuilder& builder, const std::string& name = "table");
 
 // Same header, column metadata (every ColumnFormat field), storage sizes and
 // storage bytes; adds test failures naming the first difference.
