@@ -97,21 +97,32 @@ void AppendEscaped(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(EscapeTo(out.data() + used, text) - out.data()));
 }
 
-void Encode(const MiniFrad& table, long row, std::string& message) {
+Encoder::Encoder(const MiniFrad& table) : table_(table) {
+  // A column without a name cannot be encoded; a table whose lists agree has none.
+  const size_t columns = std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
+  nameEnds_.reserve(columns);
+  for (size_t c = 0; c < columns; ++c) {
+    if (c != 0) names_.push_back(',');
+    names_.push_back('"');
+    AppendEscaped(names_, table.ColNames[c]);
+    names_.append("\":");
+    nameEnds_.push_back(names_.size());
+  }
+}
+
+void Encoder::Encode(long row, std::string& message) const {
   Cursor out(message);
   out.Reserve(2);
   out.Put('{');
   std::string_view text;
-  for (long c = 0; c < table.NbCols; ++c) {
-    const std::string& name = table.ColNames[c];
-    out.Reserve(2 * name.size() + 4);  // ,"name":
-    if (c != 0) out.Put(',');
-    out.Put('"');
-    out.At() = EscapeTo(out.At(), name);
-    out.Put("\":", 2);
+  size_t nameStart = 0;
+  for (size_t c = 0; c < nameEnds_.size(); ++c) {
+    const size_t nameSize = nameEnds_[c] - nameStart;
     // A number or date-time is rendered straight into the message.
-    out.Reserve(MiniFrad::kMaxFixedText);
-    const int32_t storage = table.ViewCellText(c, row, out.At(), text);
+    out.Reserve(nameSize + MiniFrad::kMaxFixedText);
+    out.Put(names_.data() + nameStart, nameSize);
+    nameStart = nameEnds_[c];
+    const int32_t storage = table_.ViewCellText(static_cast<long>(c), row, out.At(), text);
     if (storage == 0) {
       out.Put("NULL", 4);
     } else if (storage != st_text) {
@@ -126,6 +137,10 @@ void Encode(const MiniFrad& table, long row, std::string& message) {
   out.Reserve(1);
   out.Put('}');
   out.Finish();
+}
+
+void Encode(const MiniFrad& table, long row, std::string& message) {
+  Encoder(table).Encode(row, message);
 }
 
 }  // namespace RowMessage

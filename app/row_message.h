@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class MiniFrad;
 
@@ -14,15 +15,30 @@ namespace RowMessage {
 // text ends at its first zero byte; nothing after it is written.
 void AppendEscaped(std::string& out, std::string_view text);
 
-// Replaces `message` with the encoding of row `row` of `table`:
-//   {"name":value,...}  without white space, where value is
-//   "escaped text"  for a text cell (a null text gives "NULL" quoted),
-//   the cell text   for any other cell that renders (numbers, date-times,
-//                   NULL for a null number),
-//   NULL            when the cell does not render (no rows, no storage class,
-//                   text bytes outside cMint).
-// Cells are rendered straight into `message`, which keeps its capacity:
-// encoding rows in a loop allocates nothing once it has grown.
+// Encodes rows of one table. Each column's `"name":` piece is escaped once, when the encoder
+// is made; make a new encoder after the table's columns change. The table must outlive it.
+class Encoder {
+ public:
+  explicit Encoder(const MiniFrad& table);
+
+  // Replaces `message` with the encoding of row `row`:
+  //   {"name":value,...}  without white space, where value is
+  //   "escaped text"  for a text cell (a null text gives "NULL" quoted),
+  //   the cell text   for any other cell that renders (numbers, date-times,
+  //                   NULL for a null number),
+  //   NULL            when the cell does not render (no rows, no storage class,
+  //                   text bytes outside cMint).
+  // Cells are rendered straight into `message`, which keeps its capacity:
+  // encoding rows in a loop allocates nothing once it has grown.
+  void Encode(long row, std::string& message) const;
+
+ private:
+  const MiniFrad& table_;
+  std::string names_;                // the columns' pieces, one after the other
+  std::vector<size_t> nameEnds_;     // where each column's piece ends in names_
+};
+
+// One row of `table`, for a single use: Encoder(table).Encode(row, message).
 void Encode(const MiniFrad& table, long row, std::string& message);
 
 }  // namespace RowMessage

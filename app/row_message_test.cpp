@@ -64,6 +64,7 @@ TEST_F(RowMessageTest, WhatEachCellContributes) {
       {"NULL column", TableBuilder(1).Classless("v", 1).Int32("n", {1}), R"({"v":NULL,"n":1})"},
       {"no rows", TableBuilder(0).Int32("a", {}).Text("b", {}), R"({"a":NULL,"b":NULL})"},
       {"no columns", TableBuilder(0), "{}"},
+      {"escaped column name", TableBuilder(1).Int32("q\"\\", {1}), R"({"q\"\\":1})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,11 +163,12 @@ TEST_F(RowMessageTest, SteadyStateEncodingAllocatesNothing) {
   stream_ = ByteStream(false);
   b.AddRecords(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
+  const RowMessage::Encoder encoder(table_);
   std::string message;
-  for (long row = 0; row < 3; ++row) RowMessage::Encode(table_, row, message);  // warm up
+  for (long row = 0; row < 3; ++row) encoder.Encode(row, message);  // warm up
   const size_t before = testsupport::AllocationCount();
   for (int pass = 0; pass < 10; ++pass) {
-    for (long row = 0; row < 3; ++row) RowMessage::Encode(table_, row, message);
+    for (long row = 0; row < 3; ++row) encoder.Encode(row, message);
   }
   EXPECT_EQ(testsupport::AllocationCount(), before);
   EXPECT_EQ(message, R"({"id":3,"x":3.25,"f":3.5,"name":"c","when":1970-01-02 00:00:00.000000})");

@@ -138,6 +138,7 @@ bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::stri
   std::string pending;
   std::string cell;
   std::string message;
+  const RowMessage::Encoder encoder(table);
   if (format == ExportFormat::kCsv) {
     for (long c = 0; c < table.NbCols; ++c) {
       if (c != 0) pending.push_back(',');
@@ -155,7 +156,7 @@ bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::stri
         AppendJsonRow(table, row, pending, cell, ok);
         break;
       case ExportFormat::kMessages:
-        RowMessage::Encode(table, row, message);
+        encoder.Encode(row, message);
         pending.append(message);
         pending.push_back('\n');
         break;

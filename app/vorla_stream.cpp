@@ -4,9 +4,14 @@
 #include <librdkafka/rdkafka.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/row_message.h"
@@ -37,13 +42,40 @@ void SleepUntil(int64_t deadline) {
   }
 }
 
+// What the delivery reports have settled: the run's totals and the payload and key bytes of
+// the settled messages. Updated from inside rd_kafka_poll, on the sending thread.
+struct DeliveryLedger {
+  StreamTotals& totals;
+  uint64_t settledBytes = 0;
+};
+
 void OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* opaque) {
-  auto* totals = static_cast<StreamTotals*>(opaque);
+  auto* ledger = static_cast<DeliveryLedger*>(opaque);
   if (message->err == RD_KAFKA_RESP_ERR_NO_ERROR) {
-    ++totals->delivered;
+    ++ledger->totals.delivered;
   } else {
-    ++totals->failed;
+    ++ledger->totals.failed;
   }
+  ledger->settledBytes += message->len + message->key_len;
+}
+
+// The producer queue's limits, as configured (librdkafka refuses a message with QUEUE_FULL
+// when it would pass either).
+struct QueueLimits {
+  uint64_t messages = 0;
+  uint64_t bytes = 0;
+};
+
+uint64_t ConfiguredNumber(const rd_kafka_conf_t* conf, const char* name) {
+  char value[64];
+  size_t size = sizeof value;
+  if (rd_kafka_conf_get(conf, name, value, &size) != RD_KAFKA_CONF_OK) return 0;
+  return std::strtoull(value, nullptr, 10);
+}
+
+QueueLimits ConfiguredQueueLimits(const rd_kafka_conf_t* conf) {
+  return {ConfiguredNumber(conf, "queue.buffering.max.messages"),
+          ConfiguredNumber(conf, "queue.buffering.max.kbytes") * 1024};
 }
 
 // Applies "bootstrap.servers" and every -X setting; on failure prints why.
@@ -82,18 +114,24 @@ void PrintProgress(const StreamTotals& totals, double seconds) {
 // queue meanwhile, and the sending loop spends its time on sending.
 constexpr uint64_t kPollEvery = 1024;
 
-// The publishing run over a loaded table with a ready producer and topic handle. Delivery
-// reports update `totals` from inside rd_kafka_poll, on this thread.
+// Unpaced, rows are handed over this many at a time with rd_kafka_produce_batch, which takes
+// the topic's lock and reads the clock once per batch instead of once per message.
+constexpr size_t kBatchRows = 64;
+
+// The publishing run over a loaded table with a ready producer and topic handle.
 class Publisher {
  public:
   Publisher(const StreamOptions& options, MiniFrad& table, long keyColumn, rd_kafka_t* producer,
-            rd_kafka_topic_t* topic, StreamTotals& totals)
+            rd_kafka_topic_t* topic, QueueLimits limits, DeliveryLedger& ledger)
       : options_(options),
         table_(table),
+        encoder_(table),
         keyColumn_(keyColumn),
         producer_(producer),
         topic_(topic),
-        totals_(totals) {}
+        limits_(limits),
+        ledger_(ledger),
+        totals_(ledger.totals) {}
 
   void Run() {
     const bool progress = isatty(STDERR_FILENO) == 1;
@@ -103,20 +141,36 @@ class Publisher {
     int64_t firstSend = 0;
     int64_t lastSend = 0;
     long row = static_cast<long>(options_.start);
-    for (uint64_t i = 0; stopRequested == 0 && (options_.count == 0 || i < options_.count); ++i) {
-      // Absolute deadlines: the time spent producing does not add up over the run.
-      if (interval > 0) SleepUntil(start + static_cast<int64_t>(i) * interval);
-      if (stopRequested != 0) break;
-      lastSend = NowNs();
-      if (i == 0) firstSend = lastSend;
-      if (!Send(row)) break;
-      if (interval > 0 || i % kPollEvery == 0) rd_kafka_poll(producer_, 0);
-      if (++row == table_.NbRows) {
+    uint64_t handed = 0;  // rows taken from the table so far
+    uint64_t polledAt = 0;
+    while (stopRequested == 0 && (options_.count == 0 || handed < options_.count)) {
+      // Paced: one row per absolute deadline, so the time spent producing does not add up over
+      // the run. Unpaced: a batch that ends at the table's end or the requested count.
+      size_t rows = 1;
+      if (interval > 0) {
+        SleepUntil(start + static_cast<int64_t>(handed) * interval);
+        if (stopRequested != 0) break;
+      } else {
+        rows = static_cast<size_t>(std::min<uint64_t>(kBatchRows, static_cast<uint64_t>(table_.NbRows - row)));
+        if (options_.count != 0) rows = static_cast<size_t>(std::min<uint64_t>(rows, options_.count - handed));
+      }
+      const int64_t now = NowNs();
+      if (handed == 0) firstSend = now;
+      lastSend = now;
+      Encode(row, rows);
+      if (!Hand(rows)) break;
+      handed += rows;
+      if (interval > 0 || handed - polledAt >= kPollEvery) {
+        rd_kafka_poll(producer_, 0);
+        polledAt = handed;
+      }
+      row += static_cast<long>(rows);
+      if (row == table_.NbRows) {
         if (!options_.loop) break;
         row = 0;
       }
-      if (progress && lastSend >= nextReport) {
-        PrintProgress(totals_, (lastSend - start) / 1e9);
+      if (progress && now >= nextReport) {
+        PrintProgress(totals_, (now - start) / 1e9);
         nextReport += 1000000000;
       }
     }
@@ -128,29 +182,86 @@ class Publisher {
   }
 
  private:
-  // Hands one row to the producer, waiting while its queue is full. False when the run stops.
-  bool Send(long row) {
-    RowMessage::Encode(table_, row, message_);
-    if (keyColumn_ >= 0) table_.ToString(keyColumn_, row, key_);
-    const void* key = keyColumn_ >= 0 ? key_.data() : nullptr;
-    const size_t keySize = keyColumn_ >= 0 ? key_.size() : 0;
+  // Encodes rows [row, row + rows) into the batch's messages and keys.
+  void Encode(long row, size_t rows) {
+    for (size_t i = 0; i < rows; ++i) {
+      encoder_.Encode(row + static_cast<long>(i), messages_[i]);
+      rd_kafka_message_t& message = batch_[i];
+      message = rd_kafka_message_t{};
+      message.payload = messages_[i].data();
+      message.len = messages_[i].size();
+      if (keyColumn_ >= 0) {
+        table_.ToString(keyColumn_, row + static_cast<long>(i), keys_[i]);
+        message.key = keys_[i].data();
+        message.key_len = keys_[i].size();
+      }
+    }
+  }
+
+  // Hands the first `rows` messages of the batch to the producer, in order. False when the run
+  // stops first.
+  bool Hand(size_t rows) {
+    if (rows > 1 && QueueHasRoomFor(rows)) return ProduceBatch(rows);
+    for (size_t i = 0; i < rows; ++i) {
+      if (!ProduceOne(batch_[i])) return false;
+    }
+    return true;
+  }
+
+  // True when the producer's queue certainly takes all `rows` messages. A batch is produced
+  // only then: a queue that fills part-way through a batch may refuse one message and take a
+  // smaller one after it, which would put the rows out of order.
+  bool QueueHasRoomFor(size_t rows) const {
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < rows; ++i) bytes += batch_[i].len + batch_[i].key_len;
+    const uint64_t settled = totals_.delivered + (totals_.failed - refused_);
+    const uint64_t queued = totals_.sent - settled;
+    const uint64_t queuedBytes = sentBytes_ - ledger_.settledBytes;
+    return queued + rows <= limits_.messages && queuedBytes + bytes <= limits_.bytes;
+  }
+
+  // Hands the first `rows` messages over in one call. The room check makes a full queue here
+  // unexpected; a message it refuses anyway is handed over again on its own rather than lost.
+  bool ProduceBatch(size_t rows) {
+    rd_kafka_produce_batch(topic_, RD_KAFKA_PARTITION_UA, RD_KAFKA_MSG_F_COPY, batch_.data(),
+                           static_cast<int>(rows));
+    for (size_t i = 0; i < rows; ++i) {
+      if (batch_[i].err != RD_KAFKA_RESP_ERR__QUEUE_FULL) {
+        Count(batch_[i], batch_[i].err);
+      } else if (!ProduceOne(batch_[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Hands one message to the producer, waiting while its queue is full. False when the run
+  // stops first.
+  bool ProduceOne(const rd_kafka_message_t& message) {
     for (;;) {
       const rd_kafka_resp_err_t err = rd_kafka_producev(
           producer_, RD_KAFKA_V_RKT(topic_), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
-          RD_KAFKA_V_KEY(key, keySize), RD_KAFKA_V_VALUE(message_.data(), message_.size()), RD_KAFKA_V_END);
-      if (err == RD_KAFKA_RESP_ERR_NO_ERROR) {
-        ++totals_.sent;
-        return true;
-      }
+          RD_KAFKA_V_KEY(message.key, message.key_len), RD_KAFKA_V_VALUE(message.payload, message.len),
+          RD_KAFKA_V_END);
       if (err != RD_KAFKA_RESP_ERR__QUEUE_FULL) {
-        ++totals_.failed;
-        ++refused_;
-        if (refused_ == 1) std::fprintf(stderr, "vorla stream: cannot produce: %s\n", rd_kafka_err2str(err));
+        Count(message, err);
         return true;
       }
       rd_kafka_poll(producer_, 10);
       if (stopRequested != 0) return false;
     }
+  }
+
+  // Counts one message the producer took (`err` none) or refused for good.
+  void Count(const rd_kafka_message_t& message, rd_kafka_resp_err_t err) {
+    if (err == RD_KAFKA_RESP_ERR_NO_ERROR) {
+      ++totals_.sent;
+      sentBytes_ += message.len + message.key_len;
+      return;
+    }
+    ++totals_.failed;
+    ++refused_;
+    if (refused_ == 1) std::fprintf(stderr, "vorla stream: cannot produce: %s\n", rd_kafka_err2str(err));
   }
 
   // Serves delivery reports until nothing is outstanding or the flush timeout passes; what is
@@ -168,13 +279,20 @@ class Publisher {
 
   const StreamOptions& options_;
   MiniFrad& table_;
+  RowMessage::Encoder encoder_;
   long keyColumn_;
   rd_kafka_t* producer_;
   rd_kafka_topic_t* topic_;
+  QueueLimits limits_;
+  DeliveryLedger& ledger_;
   StreamTotals& totals_;
   uint64_t refused_ = 0;
-  std::string message_;
-  std::string key_;
+  uint64_t sentBytes_ = 0;
+  // The batch being handed over: rd_kafka_message_t entries pointing into the encoded
+  // messages and keys, which keep their capacity from batch to batch.
+  std::array<rd_kafka_message_t, kBatchRows> batch_{};
+  std::array<std::string, kBatchRows> messages_;
+  std::array<std::string, kBatchRows> keys_;
 };
 
 long FindColumn(const MiniFrad& table, const std::string& name) {
@@ -219,14 +337,22 @@ int RunStream(const StreamOptions& options) {
     return 2;
   }
 
+  // The producer allocates each message and each request buffer on the heap and frees them as
+  // deliveries are reported. Freed memory is kept in the process (no trimming, and large
+  // buffers from the heap instead of mappings of their own), so that at high rates it is
+  // reused rather than handed back to the kernel and faulted in again.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   rd_kafka_conf_t* conf = rd_kafka_conf_new();
   if (!Configure(conf, options)) {
     rd_kafka_conf_destroy(conf);
     return 2;
   }
   StreamTotals totals;
+  DeliveryLedger ledger{totals};
+  const QueueLimits limits = ConfiguredQueueLimits(conf);
   rd_kafka_conf_set_dr_msg_cb(conf, OnDelivery);
-  rd_kafka_conf_set_opaque(conf, &totals);
+  rd_kafka_conf_set_opaque(conf, &ledger);
   char errorText[512];
   // On success the producer owns `conf`.
   rd_kafka_t* producer = rd_kafka_new(RD_KAFKA_PRODUCER, conf, errorText, sizeof errorText);
@@ -246,7 +372,7 @@ int RunStream(const StreamOptions& options) {
   stopRequested = 0;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  Publisher(options, table, keyColumn, producer, topic, totals).Run();
+  Publisher(options, table, keyColumn, producer, topic, limits, ledger).Run();
   // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
   rd_kafka_purge(producer, RD_KAFKA_PURGE_F_QUEUE | RD_KAFKA_PURGE_F_INFLIGHT);
   rd_kafka_topic_destroy(topic);

@@ -75,10 +75,11 @@ const MixedTable& Table() {
 void BM_EncodeRowMessage(benchmark::State& state) {
   const MiniFrad& table = Table().table;
   if (!Table().loaded) return state.SkipWithError("table did not load");
+  const RowMessage::Encoder encoder(table);
   std::string message;
   long row = 0;
   for (auto _ : state) {
-    RowMessage::Encode(table, row, message);
+    encoder.Encode(row, message);
     benchmark::DoNotOptimize(message.data());
     row = row + 1 < kRows ? row + 1 : 0;
   }

@@ -142,6 +142,22 @@ class StreamTest(VorlaTest):
         self.assertEqual(b"".join(v + b"\n" for v in values[:4]), exported)
         self.assertEqual(values[4:], values[:2])
 
+    def test_unpaced_rows_stay_in_order(self):
+        # 300 messages from row 1 of a 4-row table: many hand-overs of several rows at once and
+        # many wraps to row 0. A queue limited to 10 messages, or to 1 KiB, keeps filling, so
+        # rows also go over one at a time while deliveries catch up.
+        table = self.make_table()
+        names = [b"alpha", b"beta", b"gamma", b"delta"]
+        expected = [names[(1 + i) % 4] for i in range(300)]
+        for limit in ([], ["-X", "queue.buffering.max.messages=10"], ["-X", "queue.buffering.max.kbytes=1"]):
+            with self.subTest(limit=limit), harness.Broker(forward=False) as broker:
+                done = subprocess.run([harness.program("vorla"), "stream", table, "--brokers", broker.address,
+                                       "--interval", "0", "--count", "300", "--start", "1", "--key", "name",
+                                       *limit], capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"sent 300, delivered 300, failed 0, undelivered 0", done.stderr)
+                self.assertEqual([k for k, _ in harness.read_topic_python(broker.address)], expected)
+
     def test_start_and_no_loop(self):
         table = self.make_table()
         done = self.stream(table, "--start", "2", "--no-loop", "--interval", "1")

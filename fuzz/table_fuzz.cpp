@@ -36,7 +36,8 @@ void Exercise(MiniFrad& table) {
     }
     table.GetCMintRange(static_cast<unsigned long>(col));
   }
-  for (long row = 0; row < table.NbRows; ++row) RowMessage::Encode(table, row, message);
+  const RowMessage::Encoder encoder(table);
+  for (long row = 0; row < table.NbRows; ++row) encoder.Encode(row, message);
   table.GetSize(0, table.NbRows - 1);
 }
 
