@@ -9,6 +9,7 @@ at 1 ms for 10 s.
 import os
 import random
 import re
+import statistics
 import resource
 import subprocess
 import sys
@@ -17,6 +18,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 import harness  # noqa: E402
+
+REPEATS = 5
 
 
 def make_csv(path, rows):
@@ -72,23 +75,35 @@ def main():
         t, _ = timed(["/usr/bin/python3", "-c", f"import pandas; pandas.read_csv({csv!r})"])
         print(f"  pandas.read_csv     {rates(rows, t - t0, timed.cpu - c0, 'rows/s')} (interpreter start excluded)")
 
-        count = min(rows, 200_000)
+        # The same messages for both producers: every row's message in table order, then again
+        # from row 0, as vorla stream sends them.
+        count = 1_000_000
+        exported = subprocess.run([vorla, "export", table, "--format", "messages"], capture_output=True,
+                                  check=True).stdout.split(b"\n")[:-1]
         messages = os.path.join(work, "messages.txt")
-        out = subprocess.run([vorla, "export", table, "--format", "messages"], capture_output=True, check=True).stdout
         with open(messages, "wb") as f:
-            f.write(b"\n".join(out.split(b"\n")[:count]) + b"\n")
-        print(f"stream of {count} messages to the mock broker")
-        with harness.Broker(forward=False) as broker:
-            t, _ = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "0",
-                          "--count", str(count)])
-            print(f"  vorla stream        {rates(count, t, timed.cpu, 'msg/s')}")
-        with harness.Broker(forward=False) as broker:
-            # From standard input kcat produces one message per line. Both producers run on
-            # librdkafka's defaults (linger.ms 5, batch.num.messages 10000,
-            # queue.buffering.max.messages 100000, acks all) and wait for every delivery.
-            with open(messages, "rb") as lines:
-                t, _ = timed(["kcat", "-P", "-b", broker.address, "-t", harness.TOPIC], stdin=lines)
-            print(f"  kcat -P             {rates(count, t, timed.cpu, 'msg/s')}")
+            for i in range(count):
+                f.write(exported[i % len(exported)] + b"\n")
+        # Alternating runs, each against a fresh broker; the medians say more than one run on a
+        # shared machine. Both producers run on librdkafka's defaults (linger.ms 5,
+        # batch.num.messages 10000, queue.buffering.max.messages 100000, acks all) and wait for
+        # every delivery. From standard input kcat produces one message per line.
+        producers = {
+            "vorla stream": ([vorla, "stream", table, "--interval", "0", "--count", str(count)], None),
+            "kcat -P": (["kcat", "-P", "-t", harness.TOPIC], messages),
+        }
+        walls = {name: [] for name in producers}
+        cpus = {name: [] for name in producers}
+        for _ in range(REPEATS):
+            for name, (args, stdin) in producers.items():
+                with harness.Broker(forward=False) as broker:
+                    with open(stdin or os.devnull, "rb") as source:
+                        t, _ = timed(args + ["-b" if stdin else "--brokers", broker.address], stdin=source)
+                walls[name].append(t)
+                cpus[name].append(timed.cpu)
+        print(f"stream of {count} messages to the mock broker, median of {REPEATS} alternating runs")
+        for name in producers:
+            print(f"  {name:18s}  {rates(count, statistics.median(walls[name]), statistics.median(cpus[name]), 'msg/s')}")
         with harness.Broker(forward=False) as broker:
             _, done = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "1",
                              "--count", "10000"])
