@@ -57,23 +57,49 @@ def rates(count, wall, cpu, unit):
     return f"{wall:7.2f} s  {count / wall:12,.0f} {unit}   cpu {cpu:6.2f} s  {count / cpu:12,.0f} {unit}"
 
 
+def compare(count, unit, runs):
+    """Runs each of `runs` (name -> function returning wall and CPU seconds) REPEATS times in
+    turn and prints the median rates: on a shared machine the medians of alternating runs say
+    more than one run of each."""
+    walls = {name: [] for name in runs}
+    cpus = {name: [] for name in runs}
+    for _ in range(REPEATS):
+        for name, run in runs.items():
+            wall, cpu = run()
+            walls[name].append(wall)
+            cpus[name].append(cpu)
+    print(f"  median of {REPEATS} alternating runs   wall         rate          cpu (user + system)")
+    for name in runs:
+        print(f"  {name:18s}  {rates(count, statistics.median(walls[name]), statistics.median(cpus[name]), unit)}")
+
+
 def main():
     rows = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
     vorla = harness.program("vorla")
     with tempfile.TemporaryDirectory() as work:
         csv = os.path.join(work, "mixed.csv")
         make_csv(csv, rows)
-        print(f"import of {rows} rows x 10 columns ({os.path.getsize(csv) / 1e6:.1f} MB)")
         table = os.path.join(work, "mixed.vorla")
-        print("                        wall         rate          cpu (user + system)")
-        t, _ = timed([vorla, "import", csv, table])
-        print(f"  vorla import        {rates(rows, t, timed.cpu, 'rows/s')}")
-        t, _ = timed(["sqlite3", ":memory:"], input=f".mode csv\n.import {csv} t\nselect count(*) from t;\n".encode())
-        print(f"  sqlite3 .import     {rates(rows, t, timed.cpu, 'rows/s')}")
-        t0, _ = timed(["/usr/bin/python3", "-c", "import pandas"])
-        c0 = timed.cpu
-        t, _ = timed(["/usr/bin/python3", "-c", f"import pandas; pandas.read_csv({csv!r})"])
-        print(f"  pandas.read_csv     {rates(rows, t - t0, timed.cpu - c0, 'rows/s')} (interpreter start excluded)")
+
+        def vorla_import():
+            t, _ = timed([vorla, "import", csv, table])
+            return t, timed.cpu
+
+        def sqlite_import():
+            t, _ = timed(["sqlite3", ":memory:"], input=f".mode csv\n.import {csv} t\nselect count(*) from t;\n".encode())
+            return t, timed.cpu
+
+        def pandas_read():
+            # The interpreter's start and the import of pandas are timed apart and taken off.
+            t0, _ = timed(["/usr/bin/python3", "-c", "import pandas"])
+            c0 = timed.cpu
+            t, _ = timed(["/usr/bin/python3", "-c", f"import pandas; pandas.read_csv({csv!r})"])
+            return t - t0, timed.cpu - c0
+
+        print(f"import of {rows} rows x 10 columns ({os.path.getsize(csv) / 1e6:.1f} MB; "
+              "pandas without the interpreter's start)")
+        compare(rows, "rows/s", {"vorla import": vorla_import, "sqlite3 .import": sqlite_import,
+                                 "pandas.read_csv": pandas_read})
 
         # The same messages for both producers: every row's message in table order, then again
         # from row 0, as vorla stream sends them.
@@ -84,26 +110,23 @@ def main():
         with open(messages, "wb") as f:
             for i in range(count):
                 f.write(exported[i % len(exported)] + b"\n")
-        # Alternating runs, each against a fresh broker; the medians say more than one run on a
-        # shared machine. Both producers run on librdkafka's defaults (linger.ms 5,
-        # batch.num.messages 10000, queue.buffering.max.messages 100000, acks all) and wait for
-        # every delivery. From standard input kcat produces one message per line.
-        producers = {
-            "vorla stream": ([vorla, "stream", table, "--interval", "0", "--count", str(count)], None),
-            "kcat -P": (["kcat", "-P", "-t", harness.TOPIC], messages),
-        }
-        walls = {name: [] for name in producers}
-        cpus = {name: [] for name in producers}
-        for _ in range(REPEATS):
-            for name, (args, stdin) in producers.items():
-                with harness.Broker(forward=False) as broker:
-                    with open(stdin or os.devnull, "rb") as source:
-                        t, _ = timed(args + ["-b" if stdin else "--brokers", broker.address], stdin=source)
-                walls[name].append(t)
-                cpus[name].append(timed.cpu)
-        print(f"stream of {count} messages to the mock broker, median of {REPEATS} alternating runs")
-        for name in producers:
-            print(f"  {name:18s}  {rates(count, statistics.median(walls[name]), statistics.median(cpus[name]), 'msg/s')}")
+
+        # Each run against a fresh broker. Both producers run on librdkafka's defaults (linger.ms
+        # 5, batch.num.messages 10000, queue.buffering.max.messages 100000, acks all) and wait
+        # for every delivery. From standard input kcat produces one message per line.
+        def produce(args, stdin=None):
+            def run():
+                with harness.Broker(forward=False) as broker, open(stdin or os.devnull, "rb") as source:
+                    t, _ = timed([a.replace("BROKER", broker.address) for a in args], stdin=source)
+                return t, timed.cpu
+            return run
+
+        print(f"stream of {count} messages to the mock broker")
+        compare(count, "msg/s", {
+            "vorla stream": produce([vorla, "stream", table, "--brokers", "BROKER", "--interval", "0",
+                                     "--count", str(count)]),
+            "kcat -P": produce(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC], messages),
+        })
         with harness.Broker(forward=False) as broker:
             _, done = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "1",
                              "--count", "10000"])
