@@ -15,10 +15,7 @@
 #include "testing/table_like_data.h"
 #include "testing/temp_dir.h"
 
-using testsupport::Fixed64;
-using testsupport::RecordBytes;
-using testsupport::Serialise;
-using testsupport::StreamBytes;
+using namespace testsupport;
 
 namespace {
 

@@ -6,44 +6,28 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
+#include "testing/loaded_stream.h"
 #include "testing/owned_record.h"
 #include "testing/stream_bytes.h"
 #include "testing/vector_bytes.h"
 
-using testsupport::Fixed64;
-using testsupport::ItemTableBytes;
-using testsupport::OwnedRecord;
-using testsupport::RecordBytes;
-using testsupport::Rows2DBytes;
-using testsupport::ScalarBytes;
-using testsupport::ScalarVectorBytes;
-using testsupport::StreamBytes;
-using testsupport::TextRows2DBytes;
+using namespace testsupport;
 using namespace std::string_literals;
 
 namespace {
 
-// A stream over `records` with its bytes kept alive.
-class Loaded {
- public:
-  explicit Loaded(const std::vector<std::string>& records) : bytes_(StreamBytes(records)) {
-    EXPECT_TRUE(stream_.LoadStream(bytes_.data(), bytes_.size()));
-  }
-  ByteStream& operator*() { return stream_; }
-  ByteStream* operator->() { return &stream_; }
-
- private:
-  std::string bytes_;
-  ByteStream stream_{true};
-};
+// Two one-byte records, dumped as "a (dt_int8) --> 1" and "b (dt_int8) --> 2".
+const std::string kA = RecordBytes(dt_int8, "a", "\x01");
+const std::string kB = RecordBytes(dt_int8, "b", "\x02");
 
 std::string Dump(const std::vector<std::string>& records, int indent, bool compact) {
-  Loaded s(records);
+  LoadedStream s(records);
   return testsupport::CaptureOutput([&] { s->LogRecords(indent, compact); }).out;
 }
 
@@ -59,15 +43,24 @@ Text Vector2DText(int indent) {
   return [indent](const ByteStreamBuffer& b) { return b.Vector2DValueToString<T>(indent); };
 }
 
+// The text `text` makes of an owned record of `type` holding `value`.
+struct TextCase {
+  uint8_t type;
+  std::string value;
+  Text text;
+  std::string expected;
+};
+
+void ExpectTexts(std::span<const TextCase> cases) {
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(c.text(OwnedRecord(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
+  }
+}
+
 }  // namespace
 
 TEST(ValueTextTest, VectorValueToString) {
-  const struct {
-    uint8_t type;
-    std::string value;
-    Text text;
-    std::string expected;
-  } cases[] = {
+  const TextCase cases[] = {
       {dt_float_vector, ScalarVectorBytes<float>({1.5f, 2}), VectorText<float>(), "{ 1.500000, 2.000000 }"},
       {dt_int8_vector, Fixed64(0), VectorText<signed char>(), "{  }"},
       {dt_int8_vector, ScalarVectorBytes<signed char>({-5, 65}), VectorText<signed char>(), "{ -5, 65 }"},
@@ -92,9 +85,7 @@ TEST(ValueTextTest, VectorValueToString) {
       {dt_string_vector, Fixed64(1) + Fixed64(0) + Fixed64(9) + "a", VectorText<std::string>(), "{}"},
       {dt_last, ScalarVectorBytes<int>({1}), VectorText<int>(), "{}"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.text(OwnedRecord(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
-  }
+  ExpectTexts(cases);
 }
 
 TEST(ValueTextTest, ValueToStringQuotesTheBytes) {
@@ -106,12 +97,7 @@ TEST(ValueTextTest, ValueToStringQuotesTheBytes) {
 }
 
 TEST(ValueTextTest, Vector2DValueToString) {
-  const struct {
-    uint8_t type;
-    std::string value;
-    Text text;
-    std::string expected;
-  } cases[] = {
+  const TextCase cases[] = {
       {dt_int16_vector2D, Rows2DBytes<short>({{1, 2}, {}}), Vector2DText<short>(4),
        "    { \n        { 1, 2 }\n        {  }\n    }"},
       {dt_int16_vector2D, Fixed64(0), Vector2DText<short>(0), "{ \n}"},
@@ -123,9 +109,7 @@ TEST(ValueTextTest, Vector2DValueToString) {
       {dt_int32_vector2D, Fixed64(1) + Fixed64(2) + ScalarBytes<int>(1), Vector2DText<int>(0), "{}"},
       {dt_last, Rows2DBytes<int>({{1}}), Vector2DText<int>(0), "{}"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.text(OwnedRecord(c.type, c.value)), c.expected) << ByteStreamDataStrings[c.type];
-  }
+  ExpectTexts(cases);
 }
 
 TEST(ByteStreamDumpTest, CompactAndDetailedLines) {
@@ -192,17 +176,15 @@ TEST(ByteStreamDumpTest, TwoDimensionalValues) {
 }
 
 TEST(ByteStreamDumpTest, NestedStreamsAreIndentedFourMore) {
-  const std::string a = RecordBytes(dt_int8, "a", "\x01");
-  const std::string b = RecordBytes(dt_int8, "b", "\x02");
-  const std::string nested = RecordBytes(dt_stream, "s", StreamBytes({a}));
-  EXPECT_EQ(Dump({nested, b}, 0, true), "s (dt_stream) --> \n    a (dt_int8) --> 1\nb (dt_int8) --> 2\n");
+  const std::string nested = RecordBytes(dt_stream, "s", StreamBytes({kA}));
+  EXPECT_EQ(Dump({nested, kB}, 0, true), "s (dt_stream) --> \n    a (dt_int8) --> 1\nb (dt_int8) --> 2\n");
   EXPECT_EQ(Dump({nested}, 0, false),
             "Type: dt_stream, Key: s, Values Size: 35, Entry Size 45\n"
             "    Type: dt_int8, Key: a, Values Size: 1, Entry Size 11\n"
             "        1\n");
 
   const std::string list =
-      RecordBytes(dt_stream_vector, "v", ItemTableBytes({StreamBytes({a}), StreamBytes({b}), ""}));
+      RecordBytes(dt_stream_vector, "v", ItemTableBytes({StreamBytes({kA}), StreamBytes({kB}), ""}));
   EXPECT_EQ(Dump({list}, 0, true),
             "v (dt_stream_vector) --> \n"
             "    ------------ [0] ------------\n"
@@ -220,9 +202,7 @@ TEST(ByteStreamDumpTest, NestedStreamsAreIndentedFourMore) {
 }
 
 TEST(ByteStreamDumpTest, MalformedNestedStreams) {
-  const std::string a = RecordBytes(dt_int8, "a", "\x01");
-  const std::string b = RecordBytes(dt_int8, "b", "\x02");
-  std::string cut = StreamBytes({a, b});
+  std::string cut = StreamBytes({kA, kB});
   cut.pop_back();  // the second record runs past the stream
   const struct {
     std::string record;
@@ -234,7 +214,7 @@ TEST(ByteStreamDumpTest, MalformedNestedStreams) {
       {RecordBytes(dt_stream_vector, "v", ItemTableBytes({cut})),
        "v (dt_stream_vector) --> \n    ------------ [0] ------------\n    a (dt_int8) --> 1\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Dump({c.record, b}, 0, true), c.expected + "b (dt_int8) --> 2\n");
+  for (const auto& c : cases) EXPECT_EQ(Dump({c.record, kB}, 0, true), c.expected + "b (dt_int8) --> 2\n");
 }
 
 // Records whose code has no value text end their line, so the next record
@@ -255,8 +235,8 @@ TEST(ByteStreamDumpTest, CodesWithoutValueText) {
 // Each record shows its own nested stream, also when a later record has the
 // same key, and LogRecord prints a record that is not in the stream at all.
 TEST(ByteStreamDumpTest, NestedContentComesFromTheRecordItself) {
-  const std::string first = RecordBytes(dt_stream, "s", StreamBytes({RecordBytes(dt_int8, "a", "\x01")}));
-  const std::string second = RecordBytes(dt_stream, "s", StreamBytes({RecordBytes(dt_int8, "b", "\x02")}));
+  const std::string first = RecordBytes(dt_stream, "s", StreamBytes({kA}));
+  const std::string second = RecordBytes(dt_stream, "s", StreamBytes({kB}));
   EXPECT_EQ(Dump({first, second}, 0, true),
             "s (dt_stream) --> \n    a (dt_int8) --> 1\ns (dt_stream) --> \n    b (dt_int8) --> 2\n");
 
@@ -280,7 +260,7 @@ TEST(ByteStreamDumpTest, DeepNestingIsCut) {
 }
 
 TEST(ByteStreamDumpTest, LogInfoAndUnusableRecords) {
-  Loaded s({RecordBytes(dt_int32, "n", ScalarBytes<int>(7)), RecordBytes(dt_buffer, "a\0b"s, "xy")});
+  LoadedStream s({RecordBytes(dt_int32, "n", ScalarBytes<int>(7)), RecordBytes(dt_buffer, "a\0b"s, "xy")});
   ByteStreamBuffer broken("bad", dt_int8, 1);
   broken.Data[0] = static_cast<char>(60);  // no such type code
   s->Records.push_back(std::move(broken));

@@ -11,11 +11,7 @@
 #include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
-using testsupport::Fixed64;
-using testsupport::RecordBytes;
-using testsupport::ScalarBytes;
-using testsupport::Serialise;
-using testsupport::StreamBytes;
+using namespace testsupport;
 
 namespace {
 
@@ -23,13 +19,18 @@ const std::string kStream =
     StreamBytes({RecordBytes(dt_string, "Name", "t"), RecordBytes(dt_int64, "NbRows", ScalarBytes<long>(2)),
                  RecordBytes(dt_buffer, "cTile", std::string(100, 'x'))});
 
+// A temporary folder holding kStream as "t.vorla".
+class ByteStreamFileTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir_;
+  const std::string path_ = dir_.WriteFile("t.vorla", kStream);
+};
+
 }  // namespace
 
-TEST(ByteStreamFileTest, ReadViewsTheMappedFile) {
-  testsupport::TempDir dir;
-  const std::string path = dir.WriteFile("t.vorla", kStream);
+TEST_F(ByteStreamFileTest, ReadViewsTheMappedFile) {
   ByteStream s(true);
-  ASSERT_TRUE(s.Read(path));
+  ASSERT_TRUE(s.Read(path_));
   EXPECT_EQ(s.Mode, sm_view);
   ASSERT_EQ(s.Records.size(), 3u);
   EXPECT_EQ(Serialise(s), kStream);
@@ -41,18 +42,16 @@ TEST(ByteStreamFileTest, ReadViewsTheMappedFile) {
   EXPECT_LE(tile + size, s.Engine.Data + s.Engine.Mapped.Size);
 }
 
-TEST(ByteStreamFileTest, ReadIntoAWritableStreamCopies) {
-  testsupport::TempDir dir;
-  const std::string path = dir.WriteFile("t.vorla", kStream);
+TEST_F(ByteStreamFileTest, ReadIntoAWritableStreamCopies) {
   ByteStream s(false);
-  ASSERT_TRUE(s.Read(path));
+  ASSERT_TRUE(s.Read(path_));
   EXPECT_EQ(s.Mode, sm_records);
   EXPECT_TRUE(s.Records[2].Owned);
   s.AddInt64("NbRows", 3);  // the copy is writable, the file stays as it was
-  EXPECT_EQ(testsupport::ReadFile(path), kStream);
+  EXPECT_EQ(testsupport::ReadFile(path_), kStream);
 }
 
-TEST(ByteStreamFileTest, FileIsTakenWholeEvenWhenItBeginsLikeAByteOrderMark) {
+TEST_F(ByteStreamFileTest, FileIsTakenWholeEvenWhenItBeginsLikeAByteOrderMark) {
   // Count 0xFFFE is stored as FE FF 00 .. , which reads as a UTF-16 mark. All
   // entries but the last are empty; the last holds one record.
   const uint64_t count = 0xFFFE;
@@ -63,8 +62,7 @@ TEST(ByteStreamFileTest, FileIsTakenWholeEvenWhenItBeginsLikeAByteOrderMark) {
   bytes += Fixed64(start + record.size()) + record;
   ASSERT_EQ(bytes.substr(0, 2), "\xFE\xFF");
 
-  testsupport::TempDir dir;
-  const std::string path = dir.WriteFile("bom.vorla", bytes);
+  const std::string path = dir_.WriteFile("bom.vorla", bytes);
   EXPECT_TRUE(ByteStream::Validate(path));
   ByteStream s(true);
   ASSERT_TRUE(s.Read(path));
@@ -73,8 +71,7 @@ TEST(ByteStreamFileTest, FileIsTakenWholeEvenWhenItBeginsLikeAByteOrderMark) {
   EXPECT_EQ(v, "v");
 }
 
-TEST(ByteStreamFileTest, ValidateChecksTheEnvelope) {
-  testsupport::TempDir dir;
+TEST_F(ByteStreamFileTest, ValidateChecksTheEnvelope) {
   const struct {
     const char* name;
     std::string bytes;
@@ -88,14 +85,13 @@ TEST(ByteStreamFileTest, ValidateChecksTheEnvelope) {
       {"table does not fit", Fixed64(3) + Fixed64(40), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ByteStream::Validate(dir.WriteFile("v.vorla", c.bytes)), c.valid) << c.name;
+    EXPECT_EQ(ByteStream::Validate(dir_.WriteFile("v.vorla", c.bytes)), c.valid) << c.name;
   }
 }
 
-TEST(ByteStreamFileTest, OpenFailuresArePrinted) {
-  testsupport::TempDir dir;
-  const std::string missing = dir.File("missing.vorla");
-  const std::string empty = dir.WriteFile("empty.vorla", "");
+TEST_F(ByteStreamFileTest, OpenFailuresArePrinted) {
+  const std::string missing = dir_.File("missing.vorla");
+  const std::string empty = dir_.WriteFile("empty.vorla", "");
   for (const std::string& path : {missing, empty}) {
     // The engine reports its own failure first; the stream adds its line.
     const std::string line = "Failed to open file: " + path + "\n";
@@ -113,29 +109,26 @@ TEST(ByteStreamFileTest, OpenFailuresArePrinted) {
   }
 }
 
-TEST(ByteStreamFileTest, RecordsOnAReplacedMappingAreDropped) {
-  testsupport::TempDir dir;
-  const std::string first = dir.WriteFile("first.vorla", kStream);
-  const std::string tiny = dir.WriteFile("tiny.vorla", "12345");
+TEST_F(ByteStreamFileTest, RecordsOnAReplacedMappingAreDropped) {
+  const std::string tiny = dir_.WriteFile("tiny.vorla", "12345");
   ByteStream s(true);
-  ASSERT_TRUE(s.Read(first));
+  ASSERT_TRUE(s.Read(path_));
   // The second file opens but holds no stream; the first mapping is gone.
   EXPECT_FALSE(s.Read(tiny));
   EXPECT_TRUE(s.Records.empty());
   EXPECT_EQ(s.GetStreamSize(), 16u);
 
-  ASSERT_TRUE(s.Read(first));
-  testsupport::CaptureOutput([&] { EXPECT_FALSE(s.Read(dir.File("missing"))); });
+  ASSERT_TRUE(s.Read(path_));
+  testsupport::CaptureOutput([&] { EXPECT_FALSE(s.Read(dir_.File("missing"))); });
   EXPECT_TRUE(s.Records.empty());
   EXPECT_FALSE(s.HasRecord("Name"));
 }
 
-TEST(ByteStreamFileTest, PreAllocateIntoAMissingFolderFails) {
-  testsupport::TempDir dir;
+TEST_F(ByteStreamFileTest, PreAllocateIntoAMissingFolderFails) {
   ByteStream s(false);
   s.AddInt8("kept", 1);
   bool made = true;
-  testsupport::CaptureOutput([&] { made = s.PreAllocate({}, dir.File("no/such/folder.vorla")); });
+  testsupport::CaptureOutput([&] { made = s.PreAllocate({}, dir_.File("no/such/folder.vorla")); });
   EXPECT_FALSE(made);
   EXPECT_EQ(s.Mode, sm_records);
   EXPECT_TRUE(s.Records.empty());

@@ -7,47 +7,14 @@
 #include <vector>
 
 #include "bytestream/byte_stream.h"
+#include "testing/loaded_stream.h"
+#include "testing/scalar_samples.h"
 #include "testing/stream_bytes.h"
 
-using testsupport::Fixed64;
-using testsupport::ItemTableBytes;
-using testsupport::RecordBytes;
-using testsupport::ScalarBytes;
-using testsupport::ScalarVectorBytes;
-using testsupport::StreamBytes;
-
-namespace {
-
-// A stream loaded as a view over bytes it keeps alive.
-class Loaded {
- public:
-  explicit Loaded(const std::vector<std::string>& records, bool view = true)
-      : bytes_(StreamBytes(records)), stream_(view) {
-    EXPECT_TRUE(stream_.LoadStream(bytes_.data(), bytes_.size()));
-  }
-  ByteStream& operator*() { return stream_; }
-  ByteStream* operator->() { return &stream_; }
-
- private:
-  std::string bytes_;
-  ByteStream stream_;
-};
-
-}  // namespace
+using namespace testsupport;
 
 TEST(ByteStreamGetTest, ScalarGettersMatchTheirCodeExactly) {
-  Loaded s({
-      RecordBytes(dt_int8, "i8", ScalarBytes<signed char>(-3)),
-      RecordBytes(dt_uint8, "u8", ScalarBytes<unsigned char>(7)),
-      RecordBytes(dt_int16, "i16", ScalarBytes<short>(-300)),
-      RecordBytes(dt_uint16, "u16", ScalarBytes<unsigned short>(60000)),
-      RecordBytes(dt_int32, "i32", ScalarBytes<int>(-70000)),
-      RecordBytes(dt_uint32, "u32", ScalarBytes<unsigned>(4000000000u)),
-      RecordBytes(dt_int64, "i64", ScalarBytes<long>(-5000000000)),
-      RecordBytes(dt_uint64, "u64", ScalarBytes<unsigned long>(~0ul)),
-      RecordBytes(dt_float, "f", ScalarBytes<float>(1.5f)),
-      RecordBytes(dt_double, "d", ScalarBytes<double>(-2.25)),
-  });
+  LoadedStream s(samples::ScalarRecords());
   signed char i8 = 0;
   unsigned char u8 = 0;
   char c = 0;
@@ -60,18 +27,18 @@ TEST(ByteStreamGetTest, ScalarGettersMatchTheirCodeExactly) {
   unsigned long u64 = 0;
   float f = 0;
   double d = 0;
-  EXPECT_TRUE(s->GetInt8("i8", i8) && i8 == -3);
-  EXPECT_TRUE(s->GetChar("i8", c) && c == -3);
-  EXPECT_TRUE(s->GetUInt8("u8", u8) && u8 == 7);
+  EXPECT_TRUE(s->GetInt8("i8", i8) && i8 == samples::kInt8);
+  EXPECT_TRUE(s->GetChar("i8", c) && c == samples::kInt8);
+  EXPECT_TRUE(s->GetUInt8("u8", u8) && u8 == samples::kUInt8);
   EXPECT_TRUE(s->GetBool("u8", b) && b);  // any non-zero byte reads as true
-  EXPECT_TRUE(s->GetInt16("i16", i16) && i16 == -300);
-  EXPECT_TRUE(s->GetUInt16("u16", u16) && u16 == 60000);
-  EXPECT_TRUE(s->GetInt32("i32", i32) && i32 == -70000);
-  EXPECT_TRUE(s->GetUInt32("u32", u32) && u32 == 4000000000u);
-  EXPECT_TRUE(s->GetInt64("i64", i64) && i64 == -5000000000);
-  EXPECT_TRUE(s->GetUInt64("u64", u64) && u64 == ~0ul);
-  EXPECT_TRUE(s->GetFloat("f", f) && f == 1.5f);
-  EXPECT_TRUE(s->GetDouble("d", d) && d == -2.25);
+  EXPECT_TRUE(s->GetInt16("i16", i16) && i16 == samples::kInt16);
+  EXPECT_TRUE(s->GetUInt16("u16", u16) && u16 == samples::kUInt16);
+  EXPECT_TRUE(s->GetInt32("i32", i32) && i32 == samples::kInt32);
+  EXPECT_TRUE(s->GetUInt32("u32", u32) && u32 == samples::kUInt32);
+  EXPECT_TRUE(s->GetInt64("i64", i64) && i64 == samples::kInt64);
+  EXPECT_TRUE(s->GetUInt64("u64", u64) && u64 == samples::kUInt64);
+  EXPECT_TRUE(s->GetFloat("f", f) && f == samples::kFloat);
+  EXPECT_TRUE(s->GetDouble("d", d) && d == samples::kDouble);
 
   // Same width, other code; and absent keys: false, output unchanged.
   long keep64 = 11;
@@ -92,7 +59,7 @@ TEST(ByteStreamGetTest, ScalarGettersMatchTheirCodeExactly) {
 TEST(ByteStreamGetTest, ScalarValuesOfTheWrongWidth) {
   // A value shorter than its type fills the low-order bytes it has; a longer
   // one gives only the type's width. Neither reaches past record or output.
-  Loaded s({
+  LoadedStream s({
       RecordBytes(dt_int64, "short", "\x01\x02\x03"),
       RecordBytes(dt_int16, "long", "\x01\x02\x03\x04\x05"),
       RecordBytes(dt_int32, "empty", ""),
@@ -117,7 +84,7 @@ TEST(ByteStreamGetTest, ScalarValuesOfTheWrongWidth) {
 }
 
 TEST(ByteStreamGetTest, TextsAndBuffers) {
-  Loaded s({
+  LoadedStream s({
       RecordBytes(dt_string, "text", std::string("a\0b", 3)),
       RecordBytes(dt_string, "emptyText", ""),
       RecordBytes(dt_buffer, "buf", "xyz"),
@@ -156,7 +123,7 @@ TEST(ByteStreamGetTest, TextsAndBuffers) {
 }
 
 TEST(ByteStreamGetTest, ScalarVectors) {
-  Loaded s({
+  LoadedStream s({
       RecordBytes(dt_int32_vector, "ints", ScalarVectorBytes<int>({1, -2, 3})),
       RecordBytes(dt_uint64_vector, "none", ScalarVectorBytes<unsigned long>({})),
       RecordBytes(dt_double_vector, "doubles", ScalarVectorBytes<double>({0.5, 1e300})),
@@ -192,7 +159,7 @@ TEST(ByteStreamGetTest, MalformedScalarVectorsEmptyTheOutput) {
       {"partial element", Fixed64(1) + "\x01\x02"},
   };
   for (const auto& c : cases) {
-    Loaded s({RecordBytes(dt_int32_vector, "v", c.value)});
+    LoadedStream s({RecordBytes(dt_int32_vector, "v", c.value)});
     std::vector<int> out{7, 8};
     EXPECT_FALSE(s->GetInt32Vector("v", out)) << c.name;
     EXPECT_TRUE(out.empty()) << c.name;
@@ -200,8 +167,8 @@ TEST(ByteStreamGetTest, MalformedScalarVectorsEmptyTheOutput) {
 }
 
 TEST(ByteStreamGetTest, TextVectors) {
-  Loaded s({RecordBytes(dt_string_vector, "names", ItemTableBytes({"a", "", "bc"})),
-            RecordBytes(dt_string_vector, "none", ItemTableBytes({}))});
+  LoadedStream s({RecordBytes(dt_string_vector, "names", ItemTableBytes({"a", "", "bc"})),
+                  RecordBytes(dt_string_vector, "none", ItemTableBytes({}))});
   std::vector<std::string> names;
   EXPECT_TRUE(s->GetStringVector("names", names));
   EXPECT_EQ(names, (std::vector<std::string>{"a", "", "bc"}));
@@ -227,8 +194,8 @@ TEST(ByteStreamGetTest, MalformedItemTables) {
       {"data longer than the last offset", Fixed64(1) + offsets01 + "xy"},
   };
   for (const auto& c : cases) {
-    Loaded s({RecordBytes(dt_string_vector, "t", c.value), RecordBytes(dt_buffer_vector, "b", c.value),
-              RecordBytes(dt_stream_vector, "s", c.value)});
+    LoadedStream s({RecordBytes(dt_string_vector, "t", c.value), RecordBytes(dt_buffer_vector, "b", c.value),
+                    RecordBytes(dt_stream_vector, "s", c.value)});
     std::vector<std::string> texts{"x"};
     EXPECT_FALSE(s->GetStringVector("t", texts)) << c.name;
     EXPECT_TRUE(texts.empty()) << c.name;
@@ -248,7 +215,7 @@ TEST(ByteStreamGetTest, MalformedItemTables) {
 }
 
 TEST(ByteStreamGetTest, BufferVectors) {
-  Loaded s({RecordBytes(dt_buffer_vector, "b", ItemTableBytes({"ab", "", "cde"}))});
+  LoadedStream s({RecordBytes(dt_buffer_vector, "b", ItemTableBytes({"ab", "", "cde"}))});
   std::vector<void*> ptrs;
   std::vector<unsigned long> sizes;
   ASSERT_TRUE(s->GetBufferVector("b", ptrs, sizes));
@@ -277,7 +244,7 @@ TEST(ByteStreamGetTest, NestedStreams) {
       RecordBytes(dt_string, "text", inner),
   };
   for (bool view : {true, false}) {
-    Loaded s(records);
+    LoadedStream s(records);
     const struct {
       const char* key;
       bool ok;
@@ -299,7 +266,7 @@ TEST(ByteStreamGetTest, NestedStreams) {
     const char* value = s->GetRecord("stream")->Data + 9 + 6;
     EXPECT_EQ(out.Records[0].Data == value + 24, view) << "views share the parent's bytes";
   }
-  Loaded self({RecordBytes(dt_stream, "stream", inner)});
+  LoadedStream self({RecordBytes(dt_stream, "stream", inner)});
   EXPECT_FALSE(self->GetStream("stream", *self));
   EXPECT_EQ(self->Records.size(), 1u);
 }
@@ -308,7 +275,7 @@ TEST(ByteStreamGetTest, StreamVectors) {
   const std::string a = StreamBytes({RecordBytes(dt_int8, "n", "\x01")});
   const std::string b = StreamBytes({RecordBytes(dt_int8, "n", "\x02"), RecordBytes(dt_int8, "m", "\x03")});
   for (bool view : {true, false}) {
-    Loaded s({RecordBytes(dt_stream_vector, "v", ItemTableBytes({a, "", b}))}, view);
+    LoadedStream s({RecordBytes(dt_stream_vector, "v", ItemTableBytes({a, "", b}))}, view);
     std::vector<ByteStream> out;
     out.emplace_back(!view);
     ASSERT_TRUE(s->GetStreamVector("v", out));

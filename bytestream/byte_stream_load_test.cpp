@@ -9,12 +9,7 @@
 #include "testing/stream_bytes.h"
 #include "testing/stream_modes.h"
 
-using testsupport::Fixed64;
-using testsupport::RawStream;
-using testsupport::RecordBytes;
-using testsupport::ScalarBytes;
-using testsupport::Serialise;
-using testsupport::StreamBytes;
+using namespace testsupport;
 
 namespace {
 

@@ -11,12 +11,7 @@
 #include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
-using testsupport::Fixed64;
-using testsupport::ItemTableBytes;
-using testsupport::RecordBytes;
-using testsupport::ScalarBytes;
-using testsupport::Serialise;
-using testsupport::StreamBytes;
+using namespace testsupport;
 
 namespace {
 
@@ -49,11 +44,6 @@ class ByteStreamNestedTest : public ::testing::TestWithParam<StorageMode> {
   char memory_[64];
   ByteStream stream_{false};
 };
-
-std::string ModeName(const ::testing::TestParamInfo<StorageMode>& info) {
-  const char* names[] = {"View", "Records", "Buffer", "File", "External"};
-  return names[info.param];
-}
 
 }  // namespace
 

@@ -15,12 +15,7 @@
 #include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
-using testsupport::Fixed64;
-using testsupport::RawStream;
-using testsupport::RecordBytes;
-using testsupport::ScalarBytes;
-using testsupport::Serialise;
-using testsupport::StreamBytes;
+using namespace testsupport;
 
 namespace {
 

@@ -13,14 +13,7 @@
 #include "testing/stream_modes.h"
 #include "testing/vector_bytes.h"
 
-using testsupport::Fixed64;
-using testsupport::ItemTableBytes;
-using testsupport::RecordBytes;
-using testsupport::Rows2DBytes;
-using testsupport::ScalarBytes;
-using testsupport::ScalarVectorBytes;
-using testsupport::StreamBytes;
-using testsupport::TextRows2DBytes;
+using namespace testsupport;
 
 namespace {
 

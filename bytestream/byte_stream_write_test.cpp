@@ -10,15 +10,12 @@
 
 #include "bytestream/byte_stream.h"
 #include "testing/alloc_failure.h"
+#include "testing/scalar_samples.h"
 #include "testing/stream_bytes.h"
 #include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
 
-using testsupport::Fixed64;
-using testsupport::RecordBytes;
-using testsupport::ScalarBytes;
-using testsupport::Serialise;
-using testsupport::StreamBytes;
+using namespace testsupport;
 
 namespace {
 
@@ -51,36 +48,26 @@ TEST_P(ByteStreamWriteTest, FirstRecordMakesThe38ByteBlockAndGrowsInPlaceTo42) {
 TEST_P(ByteStreamWriteTest, EveryScalarWriterStoresItsCodeAndWidth) {
   stream_.AddBool("bool", true);
   stream_.AddChar("char", 'c');
-  stream_.AddInt8("i8", -8);
-  stream_.AddUInt8("u8", 200);
-  stream_.AddInt16("i16", -16);
-  stream_.AddUInt16("u16", 65535);
-  stream_.AddInt32("i32", -32);
-  stream_.AddUInt32("u32", 4000000000u);
-  stream_.AddInt64("i64", -64);
-  stream_.AddUInt64("u64", ~0ul);
-  stream_.AddFloat("f", 0.25f);
-  stream_.AddDouble("d", 1e-300);
-  EXPECT_EQ(Bytes(), StreamBytes({
-                         RecordBytes(dt_uint8, "bool", "\x01"),
-                         RecordBytes(dt_int8, "char", "c"),
-                         RecordBytes(dt_int8, "i8", ScalarBytes<signed char>(-8)),
-                         RecordBytes(dt_uint8, "u8", ScalarBytes<unsigned char>(200)),
-                         RecordBytes(dt_int16, "i16", ScalarBytes<short>(-16)),
-                         RecordBytes(dt_uint16, "u16", ScalarBytes<unsigned short>(65535)),
-                         RecordBytes(dt_int32, "i32", ScalarBytes<int>(-32)),
-                         RecordBytes(dt_uint32, "u32", ScalarBytes<unsigned>(4000000000u)),
-                         RecordBytes(dt_int64, "i64", ScalarBytes<long>(-64)),
-                         RecordBytes(dt_uint64, "u64", ScalarBytes<unsigned long>(~0ul)),
-                         RecordBytes(dt_float, "f", ScalarBytes<float>(0.25f)),
-                         RecordBytes(dt_double, "d", ScalarBytes<double>(1e-300)),
-                     }));
+  stream_.AddInt8("i8", samples::kInt8);
+  stream_.AddUInt8("u8", samples::kUInt8);
+  stream_.AddInt16("i16", samples::kInt16);
+  stream_.AddUInt16("u16", samples::kUInt16);
+  stream_.AddInt32("i32", samples::kInt32);
+  stream_.AddUInt32("u32", samples::kUInt32);
+  stream_.AddInt64("i64", samples::kInt64);
+  stream_.AddUInt64("u64", samples::kUInt64);
+  stream_.AddFloat("f", samples::kFloat);
+  stream_.AddDouble("d", samples::kDouble);
+  std::vector<std::string> expected = {RecordBytes(dt_uint8, "bool", "\x01"),
+                                       RecordBytes(dt_int8, "char", "c")};
+  for (const std::string& record : samples::ScalarRecords()) expected.push_back(record);
+  EXPECT_EQ(Bytes(), StreamBytes(expected));
   bool b = false;
   unsigned char u8 = 0;
   double d = 0;
   EXPECT_TRUE(stream_.GetBool("bool", b) && b);
   EXPECT_TRUE(stream_.GetUInt8("bool", u8) && u8 == 1);
-  EXPECT_TRUE(stream_.GetDouble("d", d) && d == 1e-300);
+  EXPECT_TRUE(stream_.GetDouble("d", d) && d == samples::kDouble);
 }
 
 TEST_P(ByteStreamWriteTest, RewritingAKeyReplacesItsRecord) {

@@ -13,14 +13,7 @@
 #include "testing/stream_bytes.h"
 #include "testing/vector_bytes.h"
 
-using testsupport::Fixed64;
-using testsupport::ItemTableBytes;
-using testsupport::OwnedRecord;
-using testsupport::RecordBytes;
-using testsupport::Rows2DBytes;
-using testsupport::ScalarBytes;
-using testsupport::ScalarVectorBytes;
-using testsupport::TextRows2DBytes;
+using namespace testsupport;
 
 namespace {
 

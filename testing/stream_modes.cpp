@@ -35,12 +35,16 @@ std::string ModeStream::Bytes() {
 
 std::string ModeName(const ::testing::TestParamInfo<StorageMode>& info) {
   switch (info.param) {
+    case sm_view:
+      return "View";
     case sm_records:
       return "Records";
     case sm_buffer:
       return "Buffer";
     case sm_file:
       return "File";
+    case sm_external:
+      return "External";
     default:
       return "Other";
   }

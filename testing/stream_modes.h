@@ -37,7 +37,7 @@ class ModeStream {
   ByteStream stream_{false};
 };
 
-// Test name suffix of a storage mode: "Records", "Buffer", "File".
+// Test name suffix of a storage mode: "View", "Records", "Buffer", "File", "External".
 std::string ModeName(const ::testing::TestParamInfo<StorageMode>& info);
 
 }  // namespace testsupport
