@@ -13,6 +13,7 @@
 #include "testing/stream_modes.h"
 #include "testing/table_builder.h"
 #include "testing/table_compare.h"
+#include "testing/table_round_trip.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -634,12 +635,9 @@ TEST(CombineToMiniFradTest, EqualsTheStoredCombinationCellByCell) {
   testsupport::TempDir dir;
   const std::string path = dir.File("both.vorla");
   stream.Save(path);
-  ByteStream file(true);
-  ASSERT_TRUE(file.Read(path));
-  MiniFrad stored;
-  ASSERT_TRUE(stored.Load(&file, true));
-  testsupport::ExpectSameTable(made, stored);
-  testsupport::ExpectSameRows(made, 0, stored);
+  testsupport::TableFile stored(path);
+  testsupport::ExpectSameTable(made, *stored);
+  testsupport::ExpectSameRows(made, 0, *stored);
 }
 
 }  // namespace

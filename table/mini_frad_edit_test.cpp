@@ -11,6 +11,7 @@
 #include "testing/table_builder.h"
 #include "testing/table_cells.h"
 #include "testing/table_compare.h"
+#include "testing/table_round_trip.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -325,12 +326,9 @@ TEST(EditRoundTripTest, GenMiniFradAddRowAndTheTableFileAgree) {
     built.AddToByteStream(out, "");
     out.Save(path);
   }
-  ByteStream in(true);
-  ASSERT_TRUE(in.Read(path));
-  MiniFrad loaded;
-  ASSERT_TRUE(loaded.Load(&in, true));
-  testsupport::ExpectSameTable(built, loaded);
-  EXPECT_EQ(RenderTable(loaded), cells);
+  testsupport::TableFile loaded(path);
+  testsupport::ExpectSameTable(built, *loaded);
+  EXPECT_EQ(RenderTable(*loaded), cells);
 }
 
 }  // namespace

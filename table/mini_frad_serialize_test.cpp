@@ -8,6 +8,7 @@
 #include "testing/stream_modes.h"
 #include "testing/table_builder.h"
 #include "testing/table_compare.h"
+#include "testing/table_round_trip.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -213,20 +214,11 @@ TEST(TableWriterTest, FailedPreAllocationWritesIntoMemory) {
 // move the stream's block before the cells are copied.
 TEST(TableWriterTest, WritingIntoTheStreamHoldingTheCells) {
   const MiniFrad reference = Mixed();
-  for (const StorageMode mode : {sm_records, sm_buffer}) {
-    SCOPED_TRACE(mode);
-    testsupport::ModeStream stream(mode);
-    reference.AddToByteStream(*stream, "");
-    MiniFrad inPlace;
-    ASSERT_TRUE(inPlace.Load(&*stream, mode == sm_records));
-    inPlace.AddToByteStream(*stream, "a much longer name that makes the Name record grow");
-    stream.Bytes();
-    MiniFrad back;
-    ASSERT_TRUE(back.Load(&*stream, true));
-    EXPECT_EQ(back.Name, "a much longer name that makes the Name record grow");
-    back.Name = reference.Name;
-    ExpectSameTable(reference, back);
-  }
+  const std::string longer = "a much longer name that makes the Name record grow";
+  testsupport::WithTableInItsStream(reference, [&](testsupport::ModeStream& stream, MiniFrad& inStream) {
+    inStream.AddToByteStream(*stream, longer);
+    testsupport::ExpectStreamHoldsTable(stream, reference, longer);
+  });
 }
 
 class LinkTest : public ::testing::TestWithParam<StorageMode> {};
@@ -252,12 +244,7 @@ TEST_P(LinkTest, StorageMovesIntoNewRecordsForTheCallerToFill) {
 
   MiniFrad::MemCpy(table.cTile, reference.cTile, reference.cTileSize, 0);
   MiniFrad::MemCpy(table.cMint, reference.cMint, reference.cMintSize, 0);
-  stream.Bytes();
-  MiniFrad back;
-  ASSERT_TRUE(back.Load(&*stream, true));
-  EXPECT_EQ(back.Name, "linked");
-  back.Name = reference.Name;
-  ExpectSameTable(reference, back);
+  testsupport::ExpectStreamHoldsTable(stream, reference, "linked");
 }
 
 TEST_P(LinkTest, RefusesAnInconsistentTable) {

@@ -14,6 +14,7 @@
 #include "testing/capture.h"
 #include "testing/table_builder.h"
 #include "testing/table_compare.h"
+#include "testing/table_round_trip.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -696,11 +697,7 @@ TEST(MiniFradRoundTripTest, ATableBuiltRowByRowLoadsBackWithTheSameCells) {
     t.AddToByteStream(stream, "");
     const std::string saved = dir.File("built.vorla");
     stream.Save(saved);
-    ByteStream file(true);
-    ASSERT_TRUE(file.Read(saved));
-    MiniFrad back;
-    ASSERT_TRUE(back.Load(&file, true));
-    testsupport::ExpectSameTable(t, back);
+    testsupport::ExpectSameTable(t, *testsupport::TableFile(saved));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "testing/stream_modes.h"
 #include "testing/table_builder.h"
 #include "testing/table_compare.h"
+#include "testing/table_round_trip.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -77,13 +78,10 @@ TEST_P(ViewTest, SavedViewIsAStoredTableOfItsRows) {
   testsupport::TempDir dir;
   const std::string path = dir.File("view.vorla");
   stream->Save(path);
-  ByteStream file(true);
-  ASSERT_TRUE(file.Read(path));
-  MiniFrad view;
-  ASSERT_TRUE(view.Load(&file, true));
-  EXPECT_EQ(view.Name, "part");
-  EXPECT_EQ(view.NbRows, 5);
-  testsupport::ExpectSameRows(table, 4, view);
+  testsupport::TableFile view(path);
+  EXPECT_EQ(view->Name, "part");
+  EXPECT_EQ(view->NbRows, 5);
+  testsupport::ExpectSameRows(table, 4, *view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ViewTest, ::testing::Values(sm_records, sm_buffer, sm_file),
@@ -171,19 +169,12 @@ TEST(ViewCellsTest, TextsOutOfRowOrder) {
 // records replaces the records the cells are read from.
 TEST(ViewCellsTest, ViewIntoTheStreamHoldingTheCells) {
   const MiniFrad reference = TenRows();
-  for (const StorageMode mode : {sm_records, sm_buffer}) {
-    SCOPED_TRACE(mode);
-    testsupport::ModeStream stream(mode);
-    reference.AddToByteStream(*stream, "");
-    MiniFrad inPlace;
-    ASSERT_TRUE(inPlace.Load(&*stream, mode == sm_records));
-    inPlace.AddViewToByteStream(3, 8, *stream, "");
-    stream.Bytes();
-    MiniFrad view;
-    ASSERT_TRUE(view.Load(&*stream, true));
+  testsupport::WithTableInItsStream(reference, [&](testsupport::ModeStream& stream, MiniFrad& inStream) {
+    inStream.AddViewToByteStream(3, 8, *stream, "");
+    const MiniFrad view = testsupport::LoadBack(stream);
     EXPECT_EQ(view.NbRows, 5);
     testsupport::ExpectSameRows(reference, 3, view);
-  }
+  });
 }
 
 // Layout fields that do not describe the storage give a view without rows
