@@ -1,5 +1,6 @@
-// Helpers shared by the date-time tests: build a DateTime from its fields and
-// print the seven value fields so that a mismatch reads as a date.
+// Helpers shared by the date-time tests and the date-time fuzz target: build a
+// DateTime from its fields, and print the seven value fields so that a mismatch
+// reads as a date.
 #pragma once
 
 #include <cstdio>

@@ -14,6 +14,7 @@
 
 #include "datetime/date_time.h"
 #include "datetime/date_time_format.h"
+#include "datetime/date_time_test_util.h"
 #include "datetime/datetime_parser.h"
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using IO_Datetimes::DateTime;
 using IO_Datetimes::DatetimeParser;
 using IO_Datetimes::DateTimeSpec;
+using IO_Datetimes::testing::MakeDateTime;
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -36,19 +38,6 @@ struct HeapText {
   size_t size;
 };
 
-DateTime Value(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-               int32_t nanosecond) {
-  DateTime value;
-  value.year = year;
-  value.month = month;
-  value.day = day;
-  value.hour = hour;
-  value.minute = minute;
-  value.second = second;
-  value.nanosecond = nanosecond;
-  return value;
-}
-
 void FuzzFormat(const uint8_t* data, size_t size) {
   const HeapText format(data, size);
   DateTimeSpec spec;
@@ -63,9 +52,9 @@ void FuzzFormat(const uint8_t* data, size_t size) {
     Check(again.Set(description) && again.Description() == description, "Description does not compile back");
   }
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-  const DateTime values[] = {Value(2024, 1, 5, 13, 7, 9, 123456789), Value(1999, 12, 31, 0, 0, 0, 0),
-                             Value(kMin, kMin, kMin, kMin, kMin, kMin, kMin),
-                             Value(-1, -1, -1, -1, -1, -1, -1)};
+  const DateTime values[] = {
+      MakeDateTime(2024, 1, 5, 13, 7, 9, 123456789), MakeDateTime(1999, 12, 31, 0, 0, 0, 0),
+      MakeDateTime(kMin, kMin, kMin, kMin, kMin, kMin, kMin), MakeDateTime(-1, -1, -1, -1, -1, -1, -1)};
   for (const DateTime& value : values) {
     char out[DateTimeSpec::kMaxTextLength];
     const size_t length = spec.DatetimeToChars(value, out);
