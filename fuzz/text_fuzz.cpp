@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "text/decimal_text.h"
 #include "text/nul_end.h"
@@ -90,24 +91,27 @@ void FuzzInteger(Int value) {
   FUZZ_CHECK(SLib::STR_IsInt(text));
 }
 
-void FuzzNumbers(std::string_view bytes, int precision, int minPlaces, int maxDigits) {
-  for (size_t at = 0, n = 0; at + 8 <= bytes.size() && n < kMaxNumbers; at += 8, ++n) {
-    double d;
-    int64_t i;
-    std::memcpy(&d, bytes.data() + at, 8);
-    std::memcpy(&i, bytes.data() + at, 8);
-    FuzzFloat(d, precision, minPlaces, maxDigits);
-    FuzzInteger(i);
-    FuzzInteger(static_cast<uint64_t>(i));
-  }
-  for (size_t at = 0, n = 0; at + 4 <= bytes.size() && n < kMaxNumbers; at += 4, ++n) {
-    float f;
-    int32_t i;
-    std::memcpy(&f, bytes.data() + at, 4);
-    std::memcpy(&i, bytes.data() + at, 4);
+// Reads the first pieces of `bytes` of one width as a floating-point number
+// and as an integer each (and as an unsigned one where STR_FromNum has that
+// width: 64 bits only).
+template <typename Float, typename Int>
+void FuzzPieces(std::string_view bytes, int precision, int minPlaces, int maxDigits) {
+  static_assert(sizeof(Float) == sizeof(Int));
+  constexpr size_t kWidth = sizeof(Int);
+  for (size_t at = 0, n = 0; at + kWidth <= bytes.size() && n < kMaxNumbers; at += kWidth, ++n) {
+    Float f;
+    Int i;
+    std::memcpy(&f, bytes.data() + at, kWidth);
+    std::memcpy(&i, bytes.data() + at, kWidth);
     FuzzFloat(f, precision, minPlaces, maxDigits);
     FuzzInteger(i);
+    if constexpr (std::is_same_v<Int, int64_t>) FuzzInteger(static_cast<uint64_t>(i));
   }
+}
+
+void FuzzNumbers(std::string_view bytes, int precision, int minPlaces, int maxDigits) {
+  FuzzPieces<double, int64_t>(bytes, precision, minPlaces, maxDigits);
+  FuzzPieces<float, int32_t>(bytes, precision, minPlaces, maxDigits);
   const std::string text(bytes);
   PostProcess(text, precision, minPlaces, maxDigits);
 }
