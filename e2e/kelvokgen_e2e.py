@@ -236,16 +236,22 @@ class Publishing(BrokerTest):
 
 
 class Faults(BrokerTest):
-    def test_no_broker_at_start(self):
-        # Start-up waits for no broker answer; messages queue up meanwhile and reach a broker
-        # that appears later, first row first.
+    def run_without_broker(self):
+        """Starts the generator on the players table with no broker on its port and lets it
+        run for a second; returns the table path and the running generator."""
         if harness.port_in_use(harness.FORWARD_PORT):
             self.skipTest(f"port {harness.FORWARD_PORT} is taken by another program")
         table = write_sample("players", self.file("players.vorla"))
         gen = self.start_generator("10", table)
         self.assertTrue(gen.wait_for_line("Running StreamGEN"), gen.lines())
         time.sleep(1.0)
-        self.assertIsNone(gen.proc.poll())
+        self.assertIsNone(gen.proc.poll(), "kelvokgen ended without a broker")
+        return table, gen
+
+    def test_no_broker_at_start(self):
+        # Start-up waits for no broker answer; messages queue up meanwhile and reach a broker
+        # that appears later, first row first.
+        table, gen = self.run_without_broker()
         broker = self.start_broker()
         self.wait_for_messages(broker, gen, len(PLAYER_MESSAGES) + 1)
         self.assertEqual(gen.interrupt(), 0)
@@ -253,12 +259,7 @@ class Faults(BrokerTest):
         self.assert_shutdown_lines(gen.lines(), table, len(PLAYER_MESSAGES))
 
     def test_no_broker_at_all(self):
-        if harness.port_in_use(harness.FORWARD_PORT):
-            self.skipTest(f"port {harness.FORWARD_PORT} is taken by another program")
-        table = write_sample("players", self.file("players.vorla"))
-        gen = self.start_generator("10", table)
-        self.assertTrue(gen.wait_for_line("Running StreamGEN"), gen.lines())
-        time.sleep(1.0)
+        table, gen = self.run_without_broker()
         self.assertEqual(gen.interrupt(), 0)
         lines = gen.lines()
         self.assert_shutdown_lines(lines, table, len(PLAYER_MESSAGES))
