@@ -22,16 +22,20 @@ using IO_Datetimes::DatetimeParser;
 using IO_Datetimes::DateTimeSpec;
 
 constexpr size_t kValues = 4096;  // a power of two, cycled through by the loops
+// The formats compared: ours, with microseconds, and the C library's.
+constexpr const char* kFormat = "yyyy-mm-dd HH:mm:ss";
+constexpr const char* kMicrosFormat = "yyyy-mm-dd HH:mm:ss.uss";
+constexpr const char* kStrftimeFormat = "%Y-%m-%d %H:%M:%S";
 
 struct Fixture {
   std::vector<DateTime> values;
   std::vector<std::tm> tms;
-  std::vector<std::string> texts;  // "yyyy-mm-dd HH:mm:ss" of each value
+  std::vector<std::string> texts;  // each value in kFormat
 
   Fixture() {
     std::mt19937_64 rng(42);
     DateTimeSpec spec;
-    spec.Set("yyyy-mm-dd HH:mm:ss");
+    spec.Set(kFormat);
     for (size_t i = 0; i < kValues; ++i) {
       // 1678 to 2262: the years DetectDatetime accepts.
       DateTime value;
@@ -65,16 +69,16 @@ void Require(bool condition, const char* what) {
 void CheckPairsAgree() {
   const Fixture& data = Data();
   DateTimeSpec micros;
-  micros.Set("yyyy-mm-dd HH:mm:ss.uss");
+  micros.Set(kMicrosFormat);
   for (size_t i = 0; i < kValues; ++i) {
     char text[64];
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[i]);
+    const size_t n = std::strftime(text, sizeof text, kStrftimeFormat, &data.tms[i]);
     Require(data.texts[i] == std::string(text, n), "strftime and DatetimeToString differ");
     std::snprintf(text + n, sizeof text - n, ".%06d", data.values[i].nanosecond / 1000);
     Require(micros.DatetimeToString(data.values[i]) == text, "strftime+snprintf and DatetimeToString differ");
 
     std::tm tm{};
-    Require(strptime(data.texts[i].c_str(), "%Y-%m-%d %H:%M:%S", &tm) != nullptr, "strptime failed");
+    Require(strptime(data.texts[i].c_str(), kStrftimeFormat, &tm) != nullptr, "strptime failed");
     DatetimeParser parser;
     int32_t position = 0;
     Require(parser.DetectDatetime(data.texts[i].data(), static_cast<int32_t>(data.texts[i].size()), position),
@@ -86,114 +90,120 @@ void CheckPairsAgree() {
   }
 }
 
-void BM_DatetimeToString(benchmark::State& state) {
-  const Fixture& data = Data();
-  DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss");
-  size_t i = 0;
-  for (auto _ : state) {
-    std::string text = spec.DatetimeToString(data.values[i++ & (kValues - 1)]);
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_DatetimeToString);
+// The sides the benchmarks time: each handles value (or text) k of the fixture.
 
-void BM_DatetimeToChars(benchmark::State& state) {
-  const Fixture& data = Data();
+auto ToStringSide(const char* format) {
   DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss");
-  char text[DateTimeSpec::kMaxTextLength];
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(spec.DatetimeToChars(data.values[i++ & (kValues - 1)], text));
+  spec.Set(format);
+  return [spec, &data = Data()](size_t k) {
+    std::string rendered = spec.DatetimeToString(data.values[k]);
+    benchmark::DoNotOptimize(rendered);
+  };
+}
+
+auto ToCharsSide() {
+  DateTimeSpec spec;
+  spec.Set(kFormat);
+  return [spec, &data = Data()](size_t k) {
+    char text[DateTimeSpec::kMaxTextLength];
+    benchmark::DoNotOptimize(spec.DatetimeToChars(data.values[k], text));
     benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  };
 }
-BENCHMARK(BM_DatetimeToChars);
 
-void BM_Strftime(benchmark::State& state) {
-  const Fixture& data = Data();
-  char text[64];
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[i++ & (kValues - 1)]));
+auto StrftimeSide() {
+  return [&data = Data()](size_t k) {
+    char text[64];
+    benchmark::DoNotOptimize(std::strftime(text, sizeof text, kStrftimeFormat, &data.tms[k]));
     benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  };
 }
-BENCHMARK(BM_Strftime);
 
-// With microseconds, which strftime cannot print: it needs an snprintf too.
-void BM_DatetimeToString_Micros(benchmark::State& state) {
-  const Fixture& data = Data();
-  DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss.uss");
-  size_t i = 0;
-  for (auto _ : state) {
-    std::string text = spec.DatetimeToString(data.values[i++ & (kValues - 1)]);
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_DatetimeToString_Micros);
-
-void BM_StrftimeSnprintf_Micros(benchmark::State& state) {
-  const Fixture& data = Data();
-  char text[64];
-  size_t i = 0;
-  for (auto _ : state) {
-    const size_t k = i++ & (kValues - 1);
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]);
+// Microseconds, which strftime cannot print: it needs an snprintf too.
+auto StrftimeSnprintfMicrosSide() {
+  return [&data = Data()](size_t k) {
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, kStrftimeFormat, &data.tms[k]);
     benchmark::DoNotOptimize(
         std::snprintf(text + n, sizeof text - n, ".%06d", data.values[k].nanosecond / 1000));
     benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  };
 }
-BENCHMARK(BM_StrftimeSnprintf_Micros);
 
-void BM_DetectDatetime(benchmark::State& state) {
-  const Fixture& data = Data();
-  DatetimeParser parser;
-  size_t i = 0;
-  for (auto _ : state) {
-    const std::string& text = data.texts[i++ & (kValues - 1)];
+auto DetectSide() {
+  return [parser = DatetimeParser(), &data = Data()](size_t k) mutable {
+    const std::string& text = data.texts[k];
     int32_t position = 0;
     benchmark::DoNotOptimize(parser.DetectDatetime(text.data(), static_cast<int32_t>(text.size()), position));
     benchmark::DoNotOptimize(parser.value);
-  }
-  state.SetItemsProcessed(state.iterations());
+  };
 }
-BENCHMARK(BM_DetectDatetime);
 
-void BM_ParseToDatetime(benchmark::State& state) {
-  const Fixture& data = Data();
+auto ParseSide() {
   DatetimeParser parser;
-  parser.spec.Set("yyyy-mm-dd HH:mm:ss");
-  size_t i = 0;
-  for (auto _ : state) {
-    const std::string& text = data.texts[i++ & (kValues - 1)];
+  parser.spec.Set(kFormat);
+  return [parser, &data = Data()](size_t k) mutable {
+    const std::string& text = data.texts[k];
     int32_t position = 0;
     benchmark::DoNotOptimize(
         parser.ParseToDatetime(text.data(), static_cast<int32_t>(text.size()), position));
     benchmark::DoNotOptimize(parser.value);
-  }
+  };
+}
+
+auto StrptimeSide() {
+  return [&data = Data()](size_t k) {
+    std::tm tm{};
+    benchmark::DoNotOptimize(strptime(data.texts[k].c_str(), kStrftimeFormat, &tm));
+    benchmark::DoNotOptimize(tm);
+  };
+}
+
+// One side alone over the fixture's values, one value per iteration.
+template <class Side>
+void Each(benchmark::State& state, Side side) {
+  size_t i = 0;
+  for (auto _ : state) side(i++ & (kValues - 1));
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DatetimeToString(benchmark::State& state) {
+  Each(state, ToStringSide(kFormat));
+}
+BENCHMARK(BM_DatetimeToString);
+
+void BM_DatetimeToChars(benchmark::State& state) {
+  Each(state, ToCharsSide());
+}
+BENCHMARK(BM_DatetimeToChars);
+
+void BM_Strftime(benchmark::State& state) {
+  Each(state, StrftimeSide());
+}
+BENCHMARK(BM_Strftime);
+
+void BM_DatetimeToString_Micros(benchmark::State& state) {
+  Each(state, ToStringSide(kMicrosFormat));
+}
+BENCHMARK(BM_DatetimeToString_Micros);
+
+void BM_StrftimeSnprintf_Micros(benchmark::State& state) {
+  Each(state, StrftimeSnprintfMicrosSide());
+}
+BENCHMARK(BM_StrftimeSnprintf_Micros);
+
+void BM_DetectDatetime(benchmark::State& state) {
+  Each(state, DetectSide());
+}
+BENCHMARK(BM_DetectDatetime);
+
+void BM_ParseToDatetime(benchmark::State& state) {
+  Each(state, ParseSide());
 }
 BENCHMARK(BM_ParseToDatetime);
 
 void BM_Strptime(benchmark::State& state) {
-  const Fixture& data = Data();
-  size_t i = 0;
-  for (auto _ : state) {
-    std::tm tm{};
-    benchmark::DoNotOptimize(strptime(data.texts[i++ & (kValues - 1)].c_str(), "%Y-%m-%d %H:%M:%S", &tm));
-    benchmark::DoNotOptimize(tm);
-  }
-  state.SetItemsProcessed(state.iterations());
+  Each(state, StrptimeSide());
 }
 BENCHMARK(BM_Strptime);
 
@@ -255,78 +265,28 @@ void Paired(benchmark::State& state, Ours ours, Theirs theirs) {
 }
 
 void BM_Paired_DatetimeToString_Strftime(benchmark::State& state) {
-  const Fixture& data = Data();
-  DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss");
-  char text[64];
-  Paired(
-      state,
-      [&](size_t k) {
-        std::string rendered = spec.DatetimeToString(data.values[k]);
-        benchmark::DoNotOptimize(rendered);
-      },
-      [&](size_t k) {
-        benchmark::DoNotOptimize(std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]));
-        benchmark::ClobberMemory();
-      });
+  Paired(state, ToStringSide(kFormat), StrftimeSide());
 }
 BENCHMARK(BM_Paired_DatetimeToString_Strftime);
 
 // Both sides end with the text in a std::string: past 15 characters that is
 // one heap block per value for each.
 void BM_Paired_DatetimeToString_StrftimeString(benchmark::State& state) {
-  const Fixture& data = Data();
-  DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss");
-  char text[64];
-  Paired(
-      state,
-      [&](size_t k) {
-        std::string rendered = spec.DatetimeToString(data.values[k]);
-        benchmark::DoNotOptimize(rendered);
-      },
-      [&](size_t k) {
-        std::string rendered(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]));
-        benchmark::DoNotOptimize(rendered);
-      });
+  Paired(state, ToStringSide(kFormat), [&data = Data()](size_t k) {
+    char text[64];
+    std::string rendered(text, std::strftime(text, sizeof text, kStrftimeFormat, &data.tms[k]));
+    benchmark::DoNotOptimize(rendered);
+  });
 }
 BENCHMARK(BM_Paired_DatetimeToString_StrftimeString);
 
 void BM_Paired_DatetimeToChars_Strftime(benchmark::State& state) {
-  const Fixture& data = Data();
-  DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss");
-  char text[DateTimeSpec::kMaxTextLength];
-  Paired(
-      state,
-      [&](size_t k) {
-        benchmark::DoNotOptimize(spec.DatetimeToChars(data.values[k], text));
-        benchmark::ClobberMemory();
-      },
-      [&](size_t k) {
-        benchmark::DoNotOptimize(std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &data.tms[k]));
-        benchmark::ClobberMemory();
-      });
+  Paired(state, ToCharsSide(), StrftimeSide());
 }
 BENCHMARK(BM_Paired_DatetimeToChars_Strftime);
 
 void BM_Paired_DetectDatetime_Strptime(benchmark::State& state) {
-  const Fixture& data = Data();
-  DatetimeParser parser;
-  Paired(
-      state,
-      [&](size_t k) {
-        int32_t position = 0;
-        const std::string& text = data.texts[k];
-        benchmark::DoNotOptimize(
-            parser.DetectDatetime(text.data(), static_cast<int32_t>(text.size()), position));
-        benchmark::DoNotOptimize(parser.value);
-      },
-      [&](size_t k) {
-        std::tm tm{};
-        benchmark::DoNotOptimize(strptime(data.texts[k].c_str(), "%Y-%m-%d %H:%M:%S", &tm));
-        benchmark::DoNotOptimize(tm);
-      });
+  Paired(state, DetectSide(), StrptimeSide());
 }
 BENCHMARK(BM_Paired_DetectDatetime_Strptime);
 
@@ -336,7 +296,7 @@ void BM_FromDatetime64AndToString(benchmark::State& state) {
   std::mt19937_64 rng(7);
   for (int64_t& c : counts) c = static_cast<int64_t>(rng());
   DateTimeSpec spec;
-  spec.Set("yyyy-mm-dd HH:mm:ss.uss");
+  spec.Set(kMicrosFormat);
   char text[DateTimeSpec::kMaxTextLength];
   size_t i = 0;
   for (auto _ : state) {
