@@ -38,38 +38,6 @@ TEST_F(BasicFileTest, AnEmptyFileOpensWithAnEmptyView) {
   EXPECT_EQ(testsupport::ReadFile(path), std::string(3, '\0'));
 }
 
-TEST_F(BasicFileTest, FailedOpeningsPrintTheirLineOnStandardOutput) {
-  const std::string missing = dir_.File("missing.bin");
-  const std::string folder = dir_.Path().string();
-  const std::string orphan = dir_.File("none/new.bin");
-  struct Case {
-    const char* name;
-    std::function<bool(BasicFile&)> call;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"missing file", [&](BasicFile& f) { return f.OpenFile(missing, "r"); },
-       "BasicFile - Error opening file " + missing + " with error no: 2\n"},
-      {"directory for reading", [&](BasicFile& f) { return f.OpenFile(folder, "r"); },
-       "BasicFile - Error opening file " + folder + " with error no: 21\n"},
-      {"directory for writing", [&](BasicFile& f) { return f.OpenFile(folder, "w"); },
-       "BasicFile - Error opening file " + folder + " with error no: 21\n"},
-      {"new file in a missing folder", [&](BasicFile& f) { return f.NewFile(orphan, 4); },
-       "BasicFile - Error creating new file " + orphan + "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    BasicFile file;
-    bool result = true;
-    testsupport::Captured got = testsupport::CaptureOutput([&] { result = c.call(file); });
-    EXPECT_FALSE(result);
-    EXPECT_EQ(got.out, c.out);
-    EXPECT_EQ(got.err, "");
-    EXPECT_EQ(file.File, nullptr);
-    EXPECT_EQ(file.Access, "");
-  }
-}
-
 TEST_F(BasicFileTest, AShortReadDropsTheViewAndKeepsTheFileOpen) {
   // Larger than the stdio buffer, so that no stale bytes are served from it.
   const std::string path = dir_.WriteFile("shrinking.bin", std::string(1 << 16, 's'));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,45 @@ void ExpectClosed(const Backend& file) {
   EXPECT_EQ(file.FilePath, "");
   EXPECT_EQ(file.Access, "");
 }
+
+// What a refused opening prints, and whether the file stays open (without a view).
+struct Refusal {
+  testsupport::Captured output;
+  bool staysOpen = false;
+};
+
+// How each backend refuses to open (Open), create (Create) or read a directory
+// (ReadDirectory) at `path` when the system call fails with `error`: BasicFile
+// prints on standard output, MMFile through perror on standard error.
+template <class Backend>
+struct Refusals;
+
+template <>
+struct Refusals<BasicFile> {
+  static Refusal Open(const std::string& path, int error) {
+    return {
+        {"BasicFile - Error opening file " + path + " with error no: " + std::to_string(error) + "\n", ""}};
+  }
+  static Refusal Create(const std::string& path, int /*error*/) {
+    return {{"BasicFile - Error creating new file " + path + "\n", ""}};
+  }
+  // fopen accepts a directory for reading; the backend refuses it itself.
+  static Refusal ReadDirectory(const std::string& path) { return Open(path, EISDIR); }
+  static bool HoldsFile(const BasicFile& file) { return file.File != nullptr; }
+};
+
+template <>
+struct Refusals<MMFile> {
+  static Refusal Open(const std::string& /*path*/, int error) {
+    return {{"", std::string("MMFile - CreateFile failed with error: ") + std::strerror(error) + "\n"}};
+  }
+  static Refusal Create(const std::string& path, int error) { return Open(path, error); }
+  // A directory opens for reading, but cannot be mapped.
+  static Refusal ReadDirectory(const std::string& /*path*/) {
+    return {{"", std::string("MMFile - mmap failed with error: ") + std::strerror(ENODEV) + "\n"}, true};
+  }
+  static bool HoldsFile(const MMFile& file) { return file.FileDescriptor >= 0; }
+};
 
 template <class Backend>
 class FileBackendTest : public ::testing::Test {
@@ -381,24 +421,32 @@ TYPED_TEST(FileBackendTest, ChangeAccessKeepsAWholeOpeningWhole) {
             "ab");
 }
 
-TYPED_TEST(FileBackendTest, RefusedOpeningsLeaveNoView) {
+TYPED_TEST(FileBackendTest, RefusedOpeningsPrintTheirLineAndLeaveNoView) {
+  using Expect = Refusals<TypeParam>;
   const std::string missing = this->dir_.File("missing.bin");
   const std::string folder = this->dir_.Path().string();
   const std::string orphan = this->dir_.File("no-such-folder/new.bin");
   struct Case {
     const char* name;
     std::function<bool(TypeParam&)> open;
+    Refusal expected;
   };
   const Case cases[] = {
-      {"missing file, r", [&](TypeParam& f) { return f.OpenFile(missing, "r"); }},
-      {"missing file, w", [&](TypeParam& f) { return f.OpenFile(missing, "w"); }},
-      {"directory, r", [&](TypeParam& f) { return f.OpenFile(folder, "r"); }},
-      {"directory, w", [&](TypeParam& f) { return f.OpenFile(folder, "w"); }},
-      {"empty path", [&](TypeParam& f) { return f.OpenFile("", "r"); }},
-      {"null path", [&](TypeParam& f) { return f.OpenFile(static_cast<const char*>(nullptr), "r"); }},
-      {"new file in a missing folder", [&](TypeParam& f) { return f.NewFile(orphan, 4); }},
-      {"new file over a directory", [&](TypeParam& f) { return f.NewFile(folder, 4); }},
-      {"new file, null path", [&](TypeParam& f) { return f.NewFile(static_cast<const char*>(nullptr), 4); }},
+      {"missing file, r", [&](TypeParam& f) { return f.OpenFile(missing, "r"); },
+       Expect::Open(missing, ENOENT)},
+      {"missing file, w", [&](TypeParam& f) { return f.OpenFile(missing, "w"); },
+       Expect::Open(missing, ENOENT)},
+      {"directory, r", [&](TypeParam& f) { return f.OpenFile(folder, "r"); }, Expect::ReadDirectory(folder)},
+      {"directory, w", [&](TypeParam& f) { return f.OpenFile(folder, "w"); }, Expect::Open(folder, EISDIR)},
+      {"empty path", [&](TypeParam& f) { return f.OpenFile("", "r"); }, Expect::Open("", ENOENT)},
+      {"null path", [&](TypeParam& f) { return f.OpenFile(static_cast<const char*>(nullptr), "r"); },
+       Expect::Open("", ENOENT)},
+      {"new file in a missing folder", [&](TypeParam& f) { return f.NewFile(orphan, 4); },
+       Expect::Create(orphan, ENOENT)},
+      {"new file over a directory", [&](TypeParam& f) { return f.NewFile(folder, 4); },
+       Expect::Create(folder, EISDIR)},
+      {"new file, null path", [&](TypeParam& f) { return f.NewFile(static_cast<const char*>(nullptr), 4); },
+       Expect::Create("", ENOENT)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,9 +454,12 @@ TYPED_TEST(FileBackendTest, RefusedOpeningsLeaveNoView) {
     bool result = true;
     testsupport::Captured got = testsupport::CaptureOutput([&] { result = c.open(file); });
     EXPECT_FALSE(result);
+    EXPECT_EQ(got.out, c.expected.output.out);
+    EXPECT_EQ(got.err, c.expected.output.err);
     EXPECT_EQ(file.Data, nullptr);
     EXPECT_EQ(file.ViewSize, 0u);
-    EXPECT_FALSE(got.out.empty() && got.err.empty()) << "a refusal prints its reason";
+    EXPECT_EQ(Expect::HoldsFile(file), c.expected.staysOpen);
+    if (!c.expected.staysOpen) ExpectClosed(file);
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }

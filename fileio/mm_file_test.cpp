@@ -41,28 +41,19 @@ TEST_F(MMFileTest, AnEmptyFileIsRefused) {
   EXPECT_EQ(file.FilePath, "");
 }
 
-TEST_F(MMFileTest, FailedSystemCallsPrintTheirLineOnStandardError) {
-  const std::string folder = dir_.Path().string();
+// Failures once the file is open leave it open (refused openings are in the shared suite).
+TEST_F(MMFileTest, FailedSystemCallsPrintTheirLineOnStandardErrorAndKeepTheFileOpen) {
   struct Case {
     const char* name;
     std::function<bool(MMFile&)> call;
     std::string err;
-    bool staysOpen;
   };
   const Case cases[] = {
-      {"missing file", [&](MMFile& f) { return f.OpenFile(dir_.File("missing"), "r"); },
-       Perror("MMFile - CreateFile failed with error", ENOENT), false},
-      {"directory for writing", [&](MMFile& f) { return f.OpenFile(folder, "w"); },
-       Perror("MMFile - CreateFile failed with error", EISDIR), false},
-      {"directory for reading", [&](MMFile& f) { return f.OpenFile(folder, "r"); },
-       Perror("MMFile - mmap failed with error", ENODEV), true},
-      {"new file in a missing folder", [&](MMFile& f) { return f.NewFile(dir_.File("none/x.bin"), 1); },
-       Perror("MMFile - CreateFile failed with error", ENOENT), false},
       {"new file that cannot be sized", [&](MMFile& f) { return f.NewFile("/dev/full", 4); },
-       Perror("MMFile - ftruncate failed with error", EINVAL), true},
+       Perror("MMFile - ftruncate failed with error", EINVAL)},
       {"new file beyond the largest size",
        [&](MMFile& f) { return f.NewFile(dir_.File("huge.bin"), 1ull << 62); },
-       Perror("MMFile - ftruncate failed with error", EFBIG), true},
+       Perror("MMFile - ftruncate failed with error", EFBIG)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,7 +65,7 @@ TEST_F(MMFileTest, FailedSystemCallsPrintTheirLineOnStandardError) {
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(file.Data, nullptr);
     EXPECT_EQ(file.MapAddress, nullptr);
-    EXPECT_EQ(file.FileDescriptor >= 0, c.staysOpen);
+    EXPECT_GE(file.FileDescriptor, 0);
   }
 }
 
