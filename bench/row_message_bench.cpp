@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/row_message.h"
+#include "kafka/row_message.h"
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
 #include "table/mini_frad.h"

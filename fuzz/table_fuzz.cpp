@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/row_message.h"
+#include "kafka/row_message.h"
 #include "bytestream/byte_stream.h"
 #include "table/mini_frad.h"
 

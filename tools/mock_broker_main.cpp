@@ -11,9 +11,9 @@
 #include <csignal>
 #include <cstdio>
 
-namespace {
+#include "kafka/defaults.h"
 
-constexpr const char* kDefaultTopic = "klv_kafka_stream.topic";
+namespace {
 
 // The signals that end the broker. They are blocked before librdkafka starts its threads,
 // so every thread inherits the mask and only sigwait() below ever receives them.
@@ -47,7 +47,7 @@ rd_kafka_t* NewHostClient() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* topic = argc > 1 ? argv[1] : kDefaultTopic;
+  const char* topic = argc > 1 ? argv[1] : KafkaDefaults::kTopic;
   // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches
   // sigwait(): restore the default disposition first.
   std::signal(SIGINT, SIG_DFL);

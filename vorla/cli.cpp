@@ -1,0 +1,89 @@
+// The command line of vorla (see cli.h). CLI11 reports parse failures as exceptions of
+// its own; they are caught right here and turned into its usual messages and exit codes.
+#include "vorla/cli.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "vorla/export.h"
+#include "vorla/import.h"
+#include "vorla/inspect.h"
+#include "vorla/stream.h"
+
+namespace Vorla {
+
+int RunVorla(int argc, char** argv) {
+  CLI::App app{"vorla: make, inspect, export and stream table files (.vorla)", "vorla"};
+  app.require_subcommand(1);
+
+  ImportOptions import;
+  std::string delimiter = ",";
+  bool noHeader = false;
+  CLI::App* importCmd = app.add_subcommand("import", "Import a CSV file (RFC 4180) into a table file");
+  importCmd->add_option("IN.csv", import.input, "CSV file to read")->required();
+  importCmd->add_option("OUT.vorla", import.output, "Table file to write")->required();
+  importCmd->add_option("--name", import.name,
+                        "Table name (default: the output file's name without extension)");
+  importCmd->add_option("--types", import.types,
+                        "Column types, comma-separated, one per column: INT, BIG INT, FLOAT, BIG FLOAT, "
+                        "TEXT, DATETIME or any type name or code of the catalogue (default: inferred)");
+  importCmd->add_option("--delimiter", delimiter, "Field delimiter, one character (default ,)")
+      ->check([](const std::string& d) { return d.size() == 1 ? std::string() : "must be one character"; });
+  importCmd->add_flag("--no-header", noHeader,
+                      "The first record is data; columns are named Column0, Column1, ...");
+
+  std::string infoPath;
+  CLI::App* infoCmd = app.add_subcommand("info", "Show a table file's name, row count and columns");
+  infoCmd->add_option("FILE", infoPath, "Table file")->required();
+
+  std::string headPath;
+  long headRows = 10;
+  CLI::App* headCmd = app.add_subcommand("head", "Show the first rows of a table file in a frame");
+  headCmd->add_option("FILE", headPath, "Table file")->required();
+  headCmd->add_option("-n", headRows, "Rows to show (default 10; negative: all)");
+
+  std::string exportPath;
+  std::string exportFormat = "csv";
+  CLI::App* exportCmd = app.add_subcommand("export", "Write a table file's rows to standard output");
+  exportCmd->add_option("FILE", exportPath, "Table file")->required();
+  exportCmd->add_option("--format", exportFormat, "csv, jsonl or messages (the messages kelvokgen publishes)")
+      ->check(CLI::IsMember({"csv", "jsonl", "messages"}));
+
+  StreamOptions stream;
+  bool noLoop = false;
+  CLI::App* streamCmd = app.add_subcommand("stream", "Publish a table file's rows to a Kafka topic");
+  streamCmd->add_option("FILE", stream.path, "Table file")->required();
+  streamCmd->add_option("--brokers", stream.brokers, std::string("Bootstrap brokers (default ") + KafkaDefaults::kBrokers + ")");
+  streamCmd->add_option("--topic", stream.topic, std::string("Topic (default ") + KafkaDefaults::kTopic + ")");
+  streamCmd->add_option("--interval", stream.intervalMs,
+                        "Milliseconds between messages (default 100; 0: no pause)");
+  streamCmd->add_option("--count", stream.count, "Stop after this many messages (default: no limit)");
+  streamCmd->add_option("--start", stream.start, "First row (default 0)");
+  streamCmd->add_flag("--no-loop", noLoop, "Stop after the last row instead of starting again at row 0");
+  streamCmd->add_option("--key", stream.keyColumn, "Column whose cell text is each message's key");
+  streamCmd->add_option("-X", stream.properties, "librdkafka setting property=value (repeatable)")
+      ->allow_extra_args(false);
+  streamCmd->add_option("--flush-timeout", stream.flushTimeoutMs,
+                        "Milliseconds to wait for outstanding deliveries at the end (default 10000)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  if (*importCmd) {
+    import.delimiter = delimiter[0];
+    import.header = !noHeader;
+    import.progress = isatty(STDERR_FILENO) == 1;
+    return RunImport(import);
+  }
+  if (*infoCmd) return RunInfo(infoPath);
+  if (*headCmd) return RunHead(headPath, headRows);
+  if (*exportCmd) return RunExport(exportPath, exportFormat);
+  stream.loop = !noLoop;
+  return RunStream(stream);
+}
+
+}  // namespace Vorla

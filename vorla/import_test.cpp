@@ -1,0 +1,244 @@
+#include "vorla/import.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "vorla/export.h"
+#include "vorla/inspect.h"
+#include "vorla/table_file.h"
+#include "testing/capture.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+// Imports `csv` (written to in.csv) into out.vorla of a fresh folder.
+class ImportTest : public testing::Test {
+ protected:
+  int Import(const std::string& csv, Vorla::ImportOptions options = {}) {
+    options.input = dir_.WriteFile("in.csv", csv);
+    if (options.output.empty()) options.output = Out();
+    int status = -1;
+    errors_ = testsupport::CaptureOutput([&] { status = Vorla::RunImport(options); }).err;
+    return status;
+  }
+  std::string Out() const { return dir_.File("out.vorla"); }
+
+  // The table at `path` exported in `format`; empty when it cannot be opened.
+  static std::string Export(const std::string& path, Vorla::ExportFormat format = Vorla::ExportFormat::kCsv) {
+    Vorla::TableFile file;
+    std::string error;
+    if (!Vorla::OpenTableFile(path, file, error)) return "";
+    std::FILE* out = std::tmpfile();
+    EXPECT_TRUE(Vorla::ExportTable(file.table, format, out, error)) << error;
+    std::string text(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    return text;
+  }
+  static std::string Describe(const std::string& path) {
+    Vorla::TableFile file;
+    std::string error;
+    return Vorla::OpenTableFile(path, file, error) ? Vorla::DescribeTable(file.table) : error;
+  }
+  // Names of the files in the folder other than in.csv.
+  std::vector<std::string> OtherFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      if (entry.path().filename() != "in.csv") names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  testsupport::TempDir dir_;
+  std::string errors_;
+};
+
+Vorla::ImportOptions Types(const char* types) {
+  Vorla::ImportOptions o;
+  o.types = types;
+  return o;
+}
+Vorla::ImportOptions Delimiter(char delimiter) {
+  Vorla::ImportOptions o;
+  o.delimiter = delimiter;
+  return o;
+}
+Vorla::ImportOptions NoHeader() {
+  Vorla::ImportOptions o;
+  o.header = false;
+  return o;
+}
+Vorla::ImportOptions Output(const char* path) {
+  Vorla::ImportOptions o;
+  o.output = path;
+  return o;
+}
+
+constexpr const char* kMixed =
+    "id,name,score,big,when,day,note\r\n"
+    "1,\"Smith, J\",2.5,3000000000,2024-01-05 13:07:09.123,1/5/2024,\"line1\nline2\"\r\n"
+    "-2,\"say \"\"hi\"\"\",,-9223372036854775807,2023-12-31 00:00:00.000,12/31/2024,\"\"\r\n"
+    "3,,0.1234567890123456789,7,,2/29/2024,\xC3\xA9t\xC3\xA9\r\n"
+    "2147483647,NULL,-1e-300,,1999-01-01 23:59:59.999,,\" padded \"\r\n";
+
+TEST_F(ImportTest, RoundTripKeepsCells) {
+  ASSERT_EQ(Import(kMixed), 0) << errors_;
+  EXPECT_EQ(Describe(Out()),
+            "name: out\nrows: 4\ncolumns: 7\n"
+            "  #    name   type        size    format\n"
+            "  0    id     INT         4\n"
+            "  1    name   TEXT        8\n"
+            "  2    score  BIG FLOAT   8\n"
+            "  3    big    BIG INT     8\n"
+            "  4    when   DATETIME    8       yyyy-mm-dd HH:mm:ss.mss\n"
+            "  5    day    DATETIME    8       m/d/yyyy\n"
+            "  6    note   TEXT        11\n");
+  const std::string csv = Export(Out());
+  EXPECT_EQ(csv,
+            "id,name,score,big,when,day,note\n"
+            "1,\"Smith, J\",2.5,3000000000,2024-01-05 13:07:09.123,1/5/2024,\"line1\nline2\"\n"
+            "-2,\"say \"\"hi\"\"\",,-9223372036854775807,2023-12-31 00:00:00.000,12/31/2024,\"\"\n"
+            "3,,0.12345678901234568,7,,2/29/2024,\xC3\xA9t\xC3\xA9\n"
+            "2147483647,NULL,-1e-300,,1999-01-01 23:59:59.999,, padded \n");
+  // Exported, imported again: the same columns and the same cells.
+  ASSERT_EQ(Import(csv), 0) << errors_;
+  EXPECT_EQ(Export(Out()), csv);
+  EXPECT_EQ(
+      Export(Out(), Vorla::ExportFormat::kJsonLines).substr(0, 128),
+      "{\"id\":1,\"name\":\"Smith, J\",\"score\":2.5,\"big\":3000000000,\"when\":\"2024-01-05 13:07:09.123\","
+      "\"day\":\"1/5/2024\",\"note\":\"line1\\nline2\"}\n");
+}
+
+TEST_F(ImportTest, CsvCornerCases) {
+  const struct {
+    const char* name;
+    std::string csv;
+    Vorla::ImportOptions options;
+    std::string exported;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFk,v\n1,a\n", {}, "k,v\n1,a\n"},
+      {"no final line end", "k,v\n1,a", {}, "k,v\n1,a\n"},
+      {"blank lines skipped", "k,v\n\n1,a\n\n", {}, "k,v\n1,a\n"},
+      {"semicolons", "k;v\n1;\"a;b\"\n", Delimiter(';'), "k,v\n1,a;b\n"},
+      {"no header", "1,a\n2,b\n", NoHeader(), "Column0,Column1\n1,a\n2,b\n"},
+      {"header only", "k,v\n", {}, "k,v\n"},
+      {"quoted empty in a number column is a null", "k\n1\n\"\"\n", {}, "k\n1\n\n"},
+      {"given types", "a,b,c,d\n1,2,2.5,x\n", Types("big int,FLOAT,text,TEXT"), "a,b,c,d\n1,2,2.5,x\n"},
+      {"given codes", "a,b\n7,x\n", Types("5,6"), "a,b\n7,x\n"},
+      {"given date-times", "d\n2024-01-05\n", Types("DATETIME"), "d\n2024-01-05\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Import(c.csv, c.options), 0) << errors_;
+    EXPECT_EQ(Export(Out()), c.exported);
+  }
+}
+
+TEST_F(ImportTest, GivenTypesDecideTheColumns) {
+  ASSERT_EQ(Import("a,b\n1,2\n", Types("BIG INT,TEXT")), 0) << errors_;
+  const std::string info = Describe(Out());
+  EXPECT_NE(info.find("a     BIG INT"), std::string::npos) << info;
+  EXPECT_NE(info.find("b     TEXT"), std::string::npos) << info;
+}
+
+TEST_F(ImportTest, InfersEachColumnFromAllItsValues) {
+  const struct {
+    const char* name;
+    std::string csv;
+    std::vector<const char*> columns;  // expected "name type" lines of the description
+  } cases[] = {
+      {"quoted numbers are numbers",
+       "a,b\n\"12\",\"1.5\"\n\"-3\",\"+2\"\n",
+       {"a     INT", "b     BIG FLOAT"}},
+      {"an integer late in the column widens it", "a\n1\n2\n30000000000\n", {"a     BIG INT"}},
+      {"a decimal after integers", "a\n1\n2\n0.5\n", {"a     BIG FLOAT"}},
+      {"a word after numbers", "a\n1\n2.5\nx\n", {"a     TEXT"}},
+      {"nulls take no part", "a,b\n,1\n2,\n,\n", {"a     INT", "b     INT"}},
+      {"a date-time after a number", "a\n1\n2024-01-05\n", {"a     TEXT"}},
+      {"numbers with spaces are text", "a\n1\n\" 2\"\n", {"a     TEXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Import(c.csv), 0) << errors_;
+    const std::string info = Describe(Out());
+    for (const char* column : c.columns) EXPECT_NE(info.find(column), std::string::npos) << info;
+  }
+}
+
+TEST_F(ImportTest, LongFieldsKeepEveryByte) {
+  // The longest text a cell holds, with quotes, delimiters and line breaks inside, between
+  // short fields, with and without a header.
+  std::string longText(65535, 'y');
+  for (size_t i = 0; i < longText.size(); i += 997) longText[i] = "\",\n"[i % 3];
+  std::string quoted = "\"";
+  for (char ch : longText) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  quoted += "\"";
+  for (const bool header : {true, false}) {
+    SCOPED_TRACE(header ? "header" : "no header");
+    Vorla::ImportOptions options;
+    options.header = header;
+    const std::string top = header ? "a,b,c\n" : "";
+    ASSERT_EQ(Import(top + "1," + quoted + ",x\n2,short,y\n", options), 0) << errors_;
+    const std::string names = header ? "a,b,c\n" : "Column0,Column1,Column2\n";
+    EXPECT_EQ(Export(Out()), names + "1," + quoted + ",x\n2,short,y\n");
+  }
+}
+
+TEST_F(ImportTest, FailuresLeaveNoOutput) {
+  const std::string longText(70000, 'x');
+  const struct {
+    const char* name;
+    std::string csv;
+    Vorla::ImportOptions options;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"too many fields", "a,b\n1,2\n3,4,5\n", {}, 1, "record 3 has more than 2 fields"},
+      {"too few fields", "a,b\n1,2\n3\n", {}, 1, "record 3 has 1 fields, expected 2"},
+      {"malformed quote", "a,b\n1,x\"y\n", {}, 1, "record 2"},
+      {"unterminated quote", "a,b\n1,\"open\n", {}, 1, "record 2"},
+      {"empty file", "", {}, 1, "no records"},
+      {"types of the wrong count", "a,b\n1,2\n", Types("INT"), 2, "--types lists 1 types for 2 columns"},
+      {"unknown type", "a\n1\n", Types("NUMBER"), 2, "'NUMBER' is not a column type"},
+      {"classless type", "a\n1\n", Types("DROP"), 2, "'DROP' is not a column type"},
+      {"value of another type", "a\n1\nx\n", Types("INT"), 1, "record 3, column 'a': 'x' is not a INT"},
+      {"int32 null value as INT", "a\n-2147483648\n", Types("INT"), 1, "is not a INT"},
+      {"not a date-time", "a\n2024-01-05\nlater\n", Types("DATETIME"), 1, "'later' is not a date-time"},
+      {"text too long", "a\n" + longText + "\n", {}, 1, "a text of 70000 bytes is longer than the 65535"},
+      {"unwritable output", "a\n1\n", Output("/nonexistent-dir/out.vorla"), 1, "/nonexistent-dir/out.vorla"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Import(c.csv, c.options), c.status);
+    EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+    EXPECT_EQ(errors_.rfind("vorla import: ", 0), 0u) << errors_;
+    EXPECT_TRUE(OtherFiles().empty());
+  }
+}
+
+TEST_F(ImportTest, UnreadableInputIsReported) {
+  Vorla::ImportOptions options;
+  options.output = Out();
+  for (const std::string& input : {dir_.File("missing.csv"), dir_.Path().string()}) {
+    options.input = input;
+    int status = 0;
+    const std::string err = testsupport::CaptureOutput([&] { status = Vorla::RunImport(options); }).err;
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find(input), std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Out()));
+}
+
+TEST_F(ImportTest, FailedImportKeepsTheOldOutput) {
+  ASSERT_EQ(Import("a\n1\n"), 0);
+  const std::string before = testsupport::ReadFile(Out());
+  EXPECT_EQ(Import("a,b\n1\n"), 1);
+  EXPECT_EQ(testsupport::ReadFile(Out()), before);
+  EXPECT_EQ(OtherFiles(), std::vector<std::string>{"out.vorla"});
+}
+
+}  // namespace

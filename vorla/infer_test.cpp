@@ -1,0 +1,180 @@
+#include "vorla/infer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(NumberTexts, StrictForms) {
+  const struct {
+    const char* text;
+    bool int32;
+    bool int64;
+    bool number;
+  } cases[] = {
+      {"0", true, true, true},
+      {"-17", true, true, true},
+      {"+42", true, true, true},
+      {"007", true, true, true},
+      {"2147483647", true, true, true},
+      {"-2147483647", true, true, true},
+      {"-2147483648", false, true, true},  // the int32 null value
+      {"2147483648", false, true, true},
+      {"9223372036854775807", false, true, true},
+      {"-9223372036854775808", false, false, true},  // the int64 null value
+      {"9223372036854775808", false, false, true},
+      {"1.5", false, false, true},
+      {"-.5", false, false, true},
+      {"1e10", false, false, true},
+      {"2.5E-3", false, false, true},
+      {"inf", false, false, true},
+      {"-Infinity", false, false, true},
+      {"nan", false, false, true},
+      {"", false, false, false},
+      {"+", false, false, false},
+      {"-", false, false, false},
+      {"+-1", false, false, false},
+      {" 1", false, false, false},
+      {"1 ", false, false, false},
+      {"1,5", false, false, false},
+      {"1e", false, false, false},
+      {"0x10", false, false, false},
+      {"1e999", false, false, false},
+      {"abc", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t i32 = 0;
+    int64_t i64 = 0;
+    double f64 = 0;
+    EXPECT_EQ(Vorla::ParseInt32(c.text, i32), c.int32);
+    EXPECT_EQ(Vorla::ParseInt64(c.text, i64), c.int64);
+    EXPECT_EQ(Vorla::ParseFloat64(c.text, f64), c.number);
+  }
+  int64_t big = 0;
+  ASSERT_TRUE(Vorla::ParseInt64("+9223372036854775807", big));
+  EXPECT_EQ(big, INT64_MAX);
+  double d = 0;
+  ASSERT_TRUE(Vorla::ParseFloat64("-.5", d));
+  EXPECT_EQ(d, -0.5);
+}
+
+struct Guessed {
+  int32_t type;
+  std::string format;
+};
+
+Guessed Guess(const std::vector<const char*>& values) {
+  Vorla::ColumnGuess guess;
+  for (const char* v : values) guess.Add(v);
+  return {guess.Type(), guess.Type() == 20 ? guess.DateTimeFormat() : ""};
+}
+
+TEST(ColumnGuess, MixedColumns) {
+  const struct {
+    const char* name;
+    std::vector<const char*> values;
+    int32_t type;
+    const char* format;
+  } cases[] = {
+      {"small integers", {"1", "-2", "+3"}, 2, ""},
+      {"one 64-bit integer", {"1", "3000000000"}, 3, ""},
+      {"int32 null value needs 64 bits", {"-2147483648"}, 3, ""},
+      {"integer beyond 64 bits", {"1", "99999999999999999999"}, 5, ""},
+      {"integers and decimals", {"1", "2.5"}, 5, ""},
+      {"decimals then integers", {"2.5", "1"}, 5, ""},
+      {"numbers and a word", {"1", "2.5", "x"}, 6, ""},
+      {"word first", {"x", "1"}, 6, ""},
+      {"date-times", {"2024-01-05 13:07:09", "2023-12-31 00:00:00"}, 20, "yyyy-mm-dd HH:mm:ss"},
+      {"dates", {"2024-01-05", "1999-11-30"}, 20, "yyyy-mm-dd"},
+      {"one-digit month and day", {"1/5/2024", "12/31/2024"}, 20, "m/d/yyyy"},
+      {"two-digit month and day", {"01/05/2024", "12/31/2024"}, 20, "mm/dd/yyyy"},
+      {"day first", {"13/05/2024", "31/01/2024"}, 20, "dd/mm/yyyy"},
+      {"fraction", {"2024-01-05T13:07:09.123456"}, 20, "yyyy-mm-ddTHH:mm:ss.uss"},
+      {"padded and unpadded month", {"01/05/2024", "1/15/2024"}, 6, ""},
+      {"two shapes", {"2024-01-05", "2024/01/05"}, 6, ""},
+      {"date and date-time", {"2024-01-05", "2024-01-05 10:00"}, 6, ""},
+      {"trailing text", {"2024-01-05x"}, 6, ""},
+      {"date and number", {"2024-01-05", "20240105"}, 6, ""},
+      {"nothing but nulls", {}, 6, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Guessed g = Guess(c.values);
+    EXPECT_EQ(g.type, c.type);
+    EXPECT_EQ(g.format, c.format);
+  }
+}
+
+// The guess settles plain integers and decimals by their shape alone; over texts at the edges of
+// those shapes, alone and in every pair, it must name the type the full conversions give.
+TEST(ColumnGuess, ShapeChecksAgreeWithTheConversions) {
+  const std::string texts[] = {
+      "7",
+      "-7",
+      "+7",
+      "999999999",
+      "-999999999",
+      "1000000000",
+      "2147483647",
+      "2147483648",
+      "-2147483648",
+      "00000000000000000001",
+      "999999999999999999",
+      "-999999999999999999",
+      "9223372036854775807",
+      "9223372036854775808",
+      "-9223372036854775808",
+      "1.5",
+      "-1.5",
+      "+1.5",
+      "+-1.5",
+      "1.",
+      ".5",
+      "-.5",
+      "1..5",
+      "1.5x",
+      "1.5e3",
+      "1e5",
+      "-",
+      "+",
+      "1" + std::string(297, '0') + ".5",  // 300 bytes: a decimal by its shape
+      "1" + std::string(308, '0') + ".5",  // beyond the double range, a text
+      "0." + std::string(298, '0') + "1",  // 301 bytes: converted
+  };
+  const auto expected = [](const std::vector<std::string>& values) {
+    bool i32 = true, i64 = true, f64 = true;
+    for (const std::string& v : values) {
+      int32_t a = 0;
+      int64_t b = 0;
+      double c = 0;
+      i32 = i32 && Vorla::ParseInt32(v, a);
+      i64 = i64 && Vorla::ParseInt64(v, b);
+      f64 = f64 && Vorla::ParseFloat64(v, c);
+    }
+    return i32 ? 2 : i64 ? 3 : f64 ? 5 : 6;
+  };
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      SCOPED_TRACE(a.substr(0, 24) + " then " + b.substr(0, 24));
+      Vorla::ColumnGuess guess;
+      guess.Add(a);
+      EXPECT_EQ(guess.Type(), expected({a}));
+      guess.Add(b);
+      EXPECT_EQ(guess.Type(), expected({a, b}));
+    }
+  }
+}
+
+TEST(ColumnGuess, RejectedDateTimesMakeText) {
+  Vorla::ColumnGuess guess;
+  guess.Add("2024-01-05");
+  ASSERT_EQ(guess.Type(), 20);
+  guess.RejectDateTimes();
+  EXPECT_EQ(guess.Type(), 6);
+}
+
+}  // namespace

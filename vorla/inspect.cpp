@@ -1,0 +1,68 @@
+// vorla info and vorla head (see inspect.h).
+#include "vorla/inspect.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "vorla/table_file.h"
+#include "table/mini_frad.h"
+
+namespace Vorla {
+
+namespace {
+
+void Pad(std::string& out, const std::string& text, size_t width) {
+  out += text;
+  out.append(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+}  // namespace
+
+std::string DescribeTable(const MiniFrad& table) {
+  std::string out = "name: " + table.Name + "\nrows: " + std::to_string(table.NbRows) +
+                    "\ncolumns: " + std::to_string(table.NbCols) + "\n";
+  size_t nameWidth = 4;
+  for (const std::string& name : table.ColNames) nameWidth = std::max(nameWidth, name.size());
+  out += "  #    ";
+  Pad(out, "name", nameWidth + 2);
+  out += "type        size    format\n";
+  for (long c = 0; c < table.NbCols; ++c) {
+    out += "  ";
+    Pad(out, std::to_string(c), 5);
+    Pad(out, table.ColNames[c], nameWidth + 2);
+    Pad(out, column_types_lookup[table.ColTypes[c]].TypeName, 12);
+    Pad(out, std::to_string(table.ColSizes[c]), 8);
+    out += table.ColFormat[c].Code;
+    // Trailing blanks of an empty format column are noise.
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += '\n';
+  }
+  return out;
+}
+
+int RunInfo(const std::string& path) {
+  TableFile file;
+  std::string error;
+  if (!OpenTableFile(path, file, error)) {
+    std::fprintf(stderr, "vorla info: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string text = DescribeTable(file.table);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+int RunHead(const std::string& path, long rows) {
+  TableFile file;
+  std::string error;
+  if (!OpenTableFile(path, file, error)) {
+    std::fprintf(stderr, "vorla head: %s\n", error.c_str());
+    return 1;
+  }
+  const auto shown = static_cast<int32_t>(std::clamp<long>(rows, -1, INT32_MAX));
+  const std::string text = file.table.LogRows(shown, file.table.Name, false);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+}  // namespace Vorla

@@ -1,0 +1,42 @@
+// vorla stream: publishes a table's rows to a Kafka topic with the row encoder of kelvokgen,
+// paced on absolute deadlines, counting deliveries, with a bounded wait for outstanding
+// messages at the end and a summary on standard error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kafka/defaults.h"
+
+namespace Vorla {
+
+struct StreamOptions {
+  std::string path;
+  std::string brokers = KafkaDefaults::kBrokers;
+  std::string topic = KafkaDefaults::kTopic;
+  uint64_t intervalMs = 100;            // 0: as fast as the producer takes them
+  uint64_t count = 0;                   // messages to send; 0 for no limit
+  int64_t start = 0;                    // first row
+  bool loop = true;                     // back to row 0 after the last row
+  std::string keyColumn;                // name of the column whose cell text is the key; empty: no key
+  std::vector<std::string> properties;  // librdkafka settings as "name=value"
+  uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
+};
+
+// Counters of one run. `sent` counts messages the producer accepted; `failed` those it refused
+// and those whose delivery failed; `undelivered` those still outstanding after the final wait.
+struct StreamTotals {
+  uint64_t sent = 0;
+  uint64_t delivered = 0;
+  uint64_t failed = 0;
+  uint64_t undelivered = 0;
+  double seconds = 0;
+  double meanIntervalMs = 0;  // between the first and the last message handed to the producer
+};
+
+// The subcommand. Returns the exit status: 0 when every message was delivered, 1 when any
+// failed or the run could not start, 2 for invalid options.
+int RunStream(const StreamOptions& options);
+
+}  // namespace Vorla
