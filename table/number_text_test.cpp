@@ -210,9 +210,10 @@ TEST(NumberTextTest, MatchesGeneralFormatOverManyValues) {
   // decided by bits beyond the double's product with a power of ten.
   for (int i = 0; i < 20000; ++i) {
     const int precision = i % 2 == 0 ? 15 : 12;
-    std::string text =
+    const std::string digits =
         std::to_string(random() % 900000000000000 + 100000000000000).substr(0, precision) + "5";
-    text.insert(static_cast<size_t>(1 + i % 7), ".");
+    const size_t point = static_cast<size_t>(1 + i % 7);
+    const std::string text = digits.substr(0, point) + "." + digits.substr(point);
     double near = 0;
     std::from_chars(text.data(), text.data() + text.size(), near);
     ExpectGeneralFormat(near, {precision});
