@@ -274,8 +274,9 @@ class ByteStream {
   // and records viewing a file this stream has mapped stay valid. An opened
   // stream whose file already holds it is only flushed by Save.
   //
-  // SaveFile, SaveCompressedFile and ReadCompressedFile print nothing and
-  // return why they failed; Save, SaveCompressed and ReadCompressed call them
+  // SaveFile, SaveCompressedFile and ReadCompressedFile print nothing of
+  // their own (the mapped file backend still reports a failed system call on
+  // standard error) and return why they failed; Save, SaveCompressed and ReadCompressed call them
   // and print the lines above.
   //
   // SaveFile writes the stream layout piece by piece (GetStreamView), never
@@ -297,9 +298,9 @@ class ByteStream {
   // before allocating), or holds fewer than 8 bytes, the records and `Buffer`
   // are untouched.
   void LoadCompressedStream(unsigned char* data, unsigned long len);
-  // Reads the compressed file at `path` whole and loads it as
-  // LoadCompressedStream does. Fails with kFile when the file cannot be read
-  // (or is empty), kCodec when it cannot be decompressed (the records and
+  // Maps the compressed file at `path` read-only and loads it as
+  // LoadCompressedStream does. Fails with kFile when the file cannot be
+  // opened and mapped, kCodec when it cannot be decompressed (the records and
   // `Buffer` untouched), kContent when it or its decompressed bytes are
   // shorter than 8 bytes (untouched too) or are a malformed stream (loaded as
   // far as LoadStream goes).

@@ -4,7 +4,9 @@
 // contiguous block.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -80,12 +82,14 @@ void ByteStream::SaveCompressed(const std::string& path) {
 }
 
 StreamFileResult ByteStream::ReadCompressedFile(const std::string& path) {
-  AppCore::CharBuffer file;
-  if (const AppCore::FileResult read = AppCore::ReadWholeFile(path, file); !read) return FromFile(read);
-  if (file.Size < bytestream::kCompressedHeaderSize)
+  // Mapped read-only, as the stream reads every file: the compressed bytes are never copied.
+  AppCore::FileEngine file(true);
+  if (!file.OpenFileWhole(path, "r"))
+    return StreamFileResult::Failure(Step::kFile, std::string("cannot open: ") + std::strerror(errno));
+  if (file.Mapped.Size < bytestream::kCompressedHeaderSize)
     return StreamFileResult::Failure(Step::kContent, "shorter than the 8-byte header");
   AppCore::CharBuffer block;
-  if (const char* error = DecompressInto(reinterpret_cast<unsigned char*>(file.Data), file.Size, block))
+  if (const char* error = DecompressInto(reinterpret_cast<unsigned char*>(file.Data), file.Mapped.Size, block))
     return StreamFileResult::Failure(Step::kCodec, error);
   if (!AdoptDecompressed(std::move(block)))
     return StreamFileResult::Failure(Step::kContent, "the decompressed bytes are not a valid stream");

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+
+#include "fileio/char_buffer.h"
 
 namespace AppCore {
 
@@ -96,8 +99,18 @@ bool WriteAll(int fd, const char* data, uint64_t n) {
   return true;
 }
 
-FileResult WriteThroughFileBeside(const std::string& path, uint64_t size, const PieceSource& source) {
-  if (path.empty()) return SystemFailure(kCreateFailure, ENOENT);
+// The file a write to `path` lands in: a symbolic link is written through to the file it names,
+// as opening it would, rather than replaced by a regular file. A dangling link is replaced.
+std::string WrittenPath(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  return error ? path : target.string();
+}
+
+FileResult WriteThroughFileBeside(const std::string& named, uint64_t size, const PieceSource& source) {
+  if (named.empty()) return SystemFailure(kCreateFailure, ENOENT);
+  const std::string path = WrittenPath(named);
   FileBeside file(path);
   if (file.Descriptor() < 0) return SystemFailure(kCreateFailure, errno);
   for (uint64_t at = 0; at < size; at += kPieceSize) {
@@ -130,34 +143,6 @@ FileResult WriteFileAtomically(const std::string& path, uint64_t size, const Pie
 
 FileResult WriteFileAtomically(const std::string& path, const char* bytes, uint64_t size) {
   return WriteThroughFileBeside(path, size, [bytes](uint64_t offset, uint64_t) { return bytes + offset; });
-}
-
-FileResult ReadWholeFile(const std::string& path, CharBuffer& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SystemFailure("cannot open", errno);
-  const auto result = [fd](FileResult r) {
-    close(fd);
-    return r;
-  };
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return result(SystemFailure("cannot open", errno));
-  if (!S_ISREG(info.st_mode)) return result(FileResult::Failure("not a regular file"));
-  if (info.st_size == 0) return result(FileResult::Failure("the file is empty"));
-  CharBuffer bytes;
-  try {
-    bytes.Resize(static_cast<uint64_t>(info.st_size));
-  } catch (const std::bad_alloc&) {
-    return result(FileResult::Failure("out of memory"));
-  }
-  for (uint64_t at = 0; at < bytes.Size;) {
-    const ssize_t n = pread(fd, bytes.Data + at, std::min(kPieceSize, bytes.Size - at), static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return result(SystemFailure("cannot read", errno));
-    if (n == 0) return result(FileResult::Failure("cannot read: the file shrank while being read"));
-    at += static_cast<uint64_t>(n);
-  }
-  out = std::move(bytes);
-  return result(FileResult::Success());
 }
 
 }  // namespace AppCore

@@ -1,12 +1,11 @@
-// Files read or written whole, with the reason for a failure returned rather
-// than printed.
+// Files written whole, all or nothing, with the reason for a failure returned
+// rather than printed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "fileio/char_buffer.h"
 #include "fileio/file_result.h"
 
 namespace AppCore {
@@ -19,7 +18,8 @@ using PieceFiller = std::function<void(uint64_t offset, char* piece, uint64_t n)
 // large file is never held whole in memory), are flushed to the disk with
 // fsync, and that file is renamed over `path`. Whoever has the old file open
 // or mapped keeps its bytes. A file that replaces another keeps the other's
-// permissions; a new one gets 0666 less the umask.
+// permissions; a new one gets 0666 less the umask. A symbolic link at `path`
+// is written through: the file it names is replaced and the link stays.
 //
 // On failure nothing at `path` has changed and the file beside it is removed.
 // Reasons: "cannot create a file beside it: <system error>" (the folder is
@@ -28,10 +28,5 @@ using PieceFiller = std::function<void(uint64_t offset, char* piece, uint64_t n)
 FileResult WriteFileAtomically(const std::string& path, uint64_t size, const PieceFiller& fill);
 // The same for the `size` bytes at `bytes`, written from where they lie.
 FileResult WriteFileAtomically(const std::string& path, const char* bytes, uint64_t size);
-
-// Reads the whole regular file at `path` into `out`. On failure `out` is
-// unchanged. Reasons: "cannot open: <system error>", "cannot read: <system
-// error>", "not a regular file", "the file is empty", "out of memory".
-FileResult ReadWholeFile(const std::string& path, CharBuffer& out);
 
 }  // namespace AppCore

@@ -18,7 +18,6 @@
 
 namespace {
 
-using AppCore::CharBuffer;
 using AppCore::FileResult;
 using AppCore::WriteFileAtomically;
 
@@ -134,36 +133,16 @@ TEST(WriteFileAtomicallyTest, FailuresLeaveTheTargetAndNoOtherFile) {
   }
 }
 
-TEST(ReadWholeFileTest, ReadsARegularFileWhole) {
+// A link is written through, as opening it for writing would: the file it names gets the new
+// bytes, and the link is still a link.
+TEST(WriteFileAtomicallyTest, ALinkIsWrittenThrough) {
   testsupport::TempDir dir;
-  const std::string bytes = Pattern((3ull << 19) + 7);
-  CharBuffer out;
-  ASSERT_TRUE(AppCore::ReadWholeFile(dir.WriteFile("f", bytes), out));
-  EXPECT_EQ(std::string(out.Data, out.Size), bytes);
-}
-
-TEST(ReadWholeFileTest, FailuresLeaveTheBufferAlone) {
-  testsupport::TempDir dir;
-  const struct {
-    const char* name;
-    std::string path;
-    std::string reason;
-  } cases[] = {
-      {"missing", dir.File("missing"), "cannot open: No such file or directory"},
-      {"under a regular file", dir.WriteFile("regular", "r") + "/f", "cannot open: Not a directory"},
-      {"a folder", dir.Path().string(), "not a regular file"},
-      {"empty", dir.WriteFile("empty", ""), "the file is empty"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CharBuffer out(3);
-    char* const before = out.Data;
-    FileResult r;
-    const testsupport::Captured printed = testsupport::CaptureOutput([&] { r = AppCore::ReadWholeFile(c.path, out); });
-    EXPECT_FALSE(r);
-    EXPECT_EQ(r.reason, c.reason);
-    EXPECT_EQ(printed.out + printed.err, "");
-    EXPECT_EQ(out.Data, before);
-    EXPECT_EQ(out.Size, 3u);
-  }
+  const std::string target = dir.WriteFile("target", "old");
+  const std::string link = dir.File("link");
+  std::filesystem::create_symlink(target, link);
+  const FileResult written = WriteFileAtomically(link, "new", 3);
+  ASSERT_TRUE(written) << written.reason;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(testsupport::ReadFile(target), "new");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link", "target"}));
 }
