@@ -11,6 +11,7 @@
 
 #include "bytestream/byte_stream_buffer.h"
 #include "bytestream/data_type.h"
+#include "bytestream/stream_file_result.h"
 #include "fileio/char_buffer.h"
 #include "fileio/file_engine.h"
 
@@ -267,11 +268,23 @@ class ByteStream {
   // file: %s\n" or "Failed to open file: %s\n", codec failures "Failed to
   // (un)compress ByteStream with error: %s\n", on standard output.
   //
-  // Save and SaveCompressed leave the stream unchanged. Saving over the file
-  // this stream has mapped writes a new file and renames it over the old one,
-  // so that the records viewing the old file stay valid; an opened stream
-  // whose file already holds it is only flushed by Save.
+  // Save and SaveCompressed leave the stream unchanged. They write the file
+  // all or nothing (WriteFileAtomically): a new file beside `path`, renamed
+  // over it once complete, so a failure leaves what was at `path` as it was
+  // and records viewing a file this stream has mapped stay valid. An opened
+  // stream whose file already holds it is only flushed by Save.
+  //
+  // SaveFile, SaveCompressedFile and ReadCompressedFile print nothing of
+  // their own (the mapped file backend still reports a failed system call on
+  // standard error) and return why they failed; Save, SaveCompressed and ReadCompressed call them
+  // and print the lines above.
+  //
+  // SaveFile writes the stream layout piece by piece (GetStreamView), never
+  // gathering a large stream whole in memory.
+  StreamFileResult SaveFile(const std::string& path);
   void Save(const std::string& path);
+  // Compresses in memory first: a codec failure (kCodec) creates no file.
+  StreamFileResult SaveCompressedFile(const std::string& path) const;
   void SaveCompressed(const std::string& path);
   // Room GetCompressedStream needs: the codec's bound for StreamSize, plus 8.
   unsigned long GetCompressedSize() const;
@@ -285,6 +298,13 @@ class ByteStream {
   // before allocating), or holds fewer than 8 bytes, the records and `Buffer`
   // are untouched.
   void LoadCompressedStream(unsigned char* data, unsigned long len);
+  // Maps the compressed file at `path` read-only and loads it as
+  // LoadCompressedStream does. Fails with kFile when the file cannot be
+  // opened and mapped, kCodec when it cannot be decompressed (the records and
+  // `Buffer` untouched), kContent when it or its decompressed bytes are
+  // shorter than 8 bytes (untouched too) or are a malformed stream (loaded as
+  // far as LoadStream goes).
+  StreamFileResult ReadCompressedFile(const std::string& path);
   void ReadCompressed(const std::string& path);
   // Opens `path` for in-place editing (sm_file): every later write resizes
   // and rewrites the mapped file, which always holds the current stream. A
@@ -319,6 +339,16 @@ class ByteStream {
   bool ResizeBlock(unsigned long size);
   void PointRecordsAt(const std::vector<unsigned long>& positions);
   void RecoverBlock(const std::vector<unsigned long>& positions);
+  // Compression without printing (byte_stream_compress.cpp): the codec's
+  // error text, or null with the compressed form's length in `length`.
+  const char* CompressInto(unsigned char* out, unsigned long& length) const;
+  // Decompresses the compressed form of `len` (at least 8) bytes at `data`
+  // into a new `block`: the codec's error text, or null.
+  static const char* DecompressInto(const unsigned char* data, unsigned long len, AppCore::CharBuffer& block);
+  // Loads a decompressed `block` and keeps it as `Buffer`. False with nothing
+  // changed when it holds fewer than 8 bytes; false after loading what
+  // LoadStream could when it is malformed.
+  bool AdoptDecompressed(AppCore::CharBuffer&& block);
   bool AppendInBlock(const std::string& key, ByteStreamDataType type, unsigned long size);
   bool ResizeInBlock(long index, ByteStreamDataType type, unsigned long size);
 

@@ -35,9 +35,7 @@ unsigned long ByteStream::GetCompressedSize() const {
   return bytestream::ZlibCompressBound(StreamSize) + kCompressedHeaderSize;
 }
 
-unsigned long ByteStream::GetCompressedStream(unsigned char* out) const {
-  if (out == nullptr) return 0;
-  const char* error = nullptr;
+const char* ByteStream::CompressInto(unsigned char* out, unsigned long& length) const {
   // A contiguous block already is the serialised stream; otherwise the
   // records are serialised into a temporary first.
   AppCore::CharBuffer serialised;
@@ -49,21 +47,27 @@ unsigned long ByteStream::GetCompressedStream(unsigned char* out) const {
       GetStream(serialised.Data);
       source = serialised.Data;
     } catch (const std::bad_alloc&) {
-      error = "out of memory";
+      return "out of memory";
     }
   }
-  uint64_t written = 0;
-  if (source != nullptr) {
-    char* body = reinterpret_cast<char*>(out) + kCompressedHeaderSize;
-    written =
-        bytestream::ZlibCompress(source, StreamSize, body, bytestream::ZlibCompressBound(StreamSize), error);
-  }
-  if (written == 0) {
+  const char* error = nullptr;
+  char* body = reinterpret_cast<char*>(out) + kCompressedHeaderSize;
+  const uint64_t written =
+      bytestream::ZlibCompress(source, StreamSize, body, bytestream::ZlibCompressBound(StreamSize), error);
+  if (written == 0) return error;
+  bytestream::EncodeFixed64(reinterpret_cast<char*>(out), StreamSize);
+  length = written + kCompressedHeaderSize;
+  return nullptr;
+}
+
+unsigned long ByteStream::GetCompressedStream(unsigned char* out) const {
+  if (out == nullptr) return 0;
+  unsigned long length = 0;
+  if (const char* error = CompressInto(out, length)) {
     std::printf("Failed to compress ByteStream with error: %s\n", error);
     return 0;
   }
-  bytestream::EncodeFixed64(reinterpret_cast<char*>(out), StreamSize);
-  return written + kCompressedHeaderSize;
+  return length;
 }
 
 unsigned long ByteStream::GetUncompressedSize(unsigned char* data) const {
@@ -74,34 +78,40 @@ unsigned long ByteStream::GetUncompressedSize(unsigned char* data) const {
 // records may view Buffer (after an earlier load), and they must stay valid
 // when this load fails. The new block replaces Buffer only once the records
 // have been replaced too.
-void ByteStream::LoadCompressedStream(unsigned char* data, unsigned long len) {
-  if (data == nullptr || len < kCompressedHeaderSize) return;
+const char* ByteStream::DecompressInto(const unsigned char* data, unsigned long len, AppCore::CharBuffer& block) {
   const char* body = reinterpret_cast<const char*>(data) + kCompressedHeaderSize;
   const uint64_t bodySize = len - kCompressedHeaderSize;
-  const uint64_t declared = GetUncompressedSize(data);
+  const uint64_t declared = bytestream::DecodeFixed64(reinterpret_cast<const char*>(data));
+  if (!bytestream::CanInflateTo(bodySize, declared)) return "declared length beyond the deflate limit";
   const char* error = nullptr;
-  AppCore::CharBuffer block;
-  uint64_t length = 0;
-  if (!bytestream::CanInflateTo(bodySize, declared)) {
-    error = "declared length beyond the deflate limit";
-  } else {
-    try {
-      block.Resize(declared);
-      AdviseHugePages(block.Data, block.Size);
-      char spare = 0;  // a valid address for an empty output
-      char* out = block.Data != nullptr ? block.Data : &spare;
-      if (bytestream::ZlibDecompress(body, bodySize, out, block.Size, length, error)) block.Resize(length);
-    } catch (const std::bad_alloc&) {
-      error = "out of memory";
-    }
+  try {
+    block.Resize(declared);
+    AdviseHugePages(block.Data, block.Size);
+    char spare = 0;  // a valid address for an empty output
+    char* out = block.Data != nullptr ? block.Data : &spare;
+    uint64_t length = 0;
+    if (bytestream::ZlibDecompress(body, bodySize, out, block.Size, length, error)) block.Resize(length);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
   }
-  if (error != nullptr) {
+  return error;
+}
+
+bool ByteStream::AdoptDecompressed(AppCore::CharBuffer&& block) {
+  // Fewer than 8 bytes are refused by LoadStream with the records untouched,
+  // and then they may still view the old Buffer.
+  if (block.Size < 8) return false;
+  const bool loaded = LoadStream(block.Data, block.Size);
+  Buffer = std::move(block);
+  return loaded;
+}
+
+void ByteStream::LoadCompressedStream(unsigned char* data, unsigned long len) {
+  if (data == nullptr || len < kCompressedHeaderSize) return;
+  AppCore::CharBuffer block;
+  if (const char* error = DecompressInto(data, len, block)) {
     std::printf("Failed to uncompress ByteStream with error: %s\n", error);
     return;
   }
-  // Fewer than 8 bytes are refused by LoadStream with the records untouched,
-  // and then they may still view the old Buffer.
-  if (length < 8) return;
-  LoadStream(block.Data, block.Size);
-  Buffer = std::move(block);
+  AdoptDecompressed(std::move(block));
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bytestream/byte_stream.h"
+#include "bytestream/zlib_codec.h"
+#include "testing/alloc_failure.h"
 #include "testing/capture.h"
 #include "testing/run_program.h"
 #include "testing/stream_bytes.h"
@@ -251,4 +254,91 @@ TEST(ByteStreamCompressTest, FileFailuresArePrinted) {
   const std::string saved = testsupport::CaptureOutput([&] { s.SaveCompressed(unreachable); }).out;
   EXPECT_TRUE(EndsWith(saved, "Failed to create new file: " + unreachable + "\n")) << saved;
   EXPECT_EQ(Serialise(s), StreamBytes({RecordBytes(dt_int8, "kept", "\x01")}));
+}
+
+// ReadCompressedFile returns which step failed and why, printing nothing of its own;
+// ReadCompressed prints the line of that step (none for a file that holds no
+// stream). Where the file, the codec or a too-short input fail, the records
+// stay as they were.
+TEST(ByteStreamCompressTest, ReadFailuresAreReturnedWithTheirStep) {
+  using Step = StreamFileResult::Step;
+  testsupport::TempDir dir;
+  ByteStream sample(false);
+  FillSample(sample);
+  const std::string good = Compressed(sample);
+  std::string notAStream = Fixed64(9) + std::string(bytestream::ZlibCompressBound(9), '\0');
+  const char* codecError = nullptr;
+  notAStream.resize(8 + bytestream::ZlibCompress("123456789", 9, notAStream.data() + 8, notAStream.size() - 8,
+                                                 codecError));
+  ASSERT_GT(notAStream.size(), 8u) << codecError;
+  const struct {
+    const char* name;
+    std::string path;
+    Step failed;
+    std::string reason;
+    bool keepsRecords;
+    std::string printed;  // after "Failed to ... ", or "" for no line
+  } cases[] = {
+      {"missing", dir.File("missing"), Step::kFile, "cannot open: No such file or directory", true, "open file"},
+      {"a folder", dir.Path().string(), Step::kFile, "", true, "open file"},
+      {"empty", dir.WriteFile("empty", ""), Step::kFile, "", true, "open file"},
+      {"shorter than the header", dir.WriteFile("short", "1234567"), Step::kContent,
+       "shorter than the 8-byte header", true, ""},
+      {"damaged body", dir.WriteFile("damaged", good.substr(0, 8) + std::string(40, '\xff')), Step::kCodec, "",
+       true, "uncompress"},
+      {"not a stream", dir.WriteFile("bad", notAStream), Step::kContent,
+       "the decompressed bytes are not a valid stream", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteStream s(false);
+    s.AddInt8("kept", 1);
+    const std::string before = Serialise(s);
+    StreamFileResult read;
+    const Captured sibling = CaptureOutput([&] { read = s.ReadCompressedFile(c.path); });
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.failed, c.failed);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(read.reason, c.reason);
+    }
+    EXPECT_FALSE(read.reason.empty());
+    // The file backend reports its own failures (an empty file, a failed system call) as it
+    // always does; the sibling adds no line of its own.
+    EXPECT_EQ(sibling.out.find("Failed to"), std::string::npos) << sibling.out;
+    if (c.keepsRecords) {
+      EXPECT_EQ(Serialise(s), before);
+    }
+
+    ByteStream p(false);
+    p.AddInt8("kept", 1);
+    const Captured printing = CaptureOutput([&] { p.ReadCompressed(c.path); });
+    const std::string line = c.printed == "open file"    ? "Failed to open file: " + c.path + "\n"
+                             : c.printed == "uncompress" ? "Failed to uncompress ByteStream with error: " +
+                                                               read.reason + "\n"
+                                                         : "";
+    EXPECT_EQ(printing.out, sibling.out + line);
+    EXPECT_EQ(printing.err, sibling.err);
+  }
+  ByteStream back(false);
+  const StreamFileResult read = back.ReadCompressedFile(dir.WriteFile("good", good));
+  EXPECT_TRUE(read) << read.reason;
+  EXPECT_EQ(Serialise(back), Serialise(sample));
+}
+
+// A stream that cannot be compressed for want of memory creates no file;
+// SaveCompressed prints the codec's line.
+TEST(ByteStreamCompressTest, ACompressionFailureCreatesNoFile) {
+  if (!testsupport::AllocationFailuresReturnNull()) GTEST_SKIP() << "sanitizers need the address space";
+  testsupport::TempDir dir;
+  const std::string path = dir.File("big.vorlaz");
+  ByteStream s(false);
+  s.AddBuffer("big", 96ull << 20);
+  const int status = testsupport::RunWithAddressSpaceLimit(32ull << 20, [&] {
+    const StreamFileResult saved = s.SaveCompressedFile(path);
+    if (saved || saved.failed != StreamFileResult::Step::kCodec || saved.reason != "out of memory") return 1;
+    const std::string out = CaptureOutput([&] { s.SaveCompressed(path); }).out;
+    if (out != "Failed to compress ByteStream with error: out of memory\n") return 2;
+    return std::filesystem::is_empty(dir.Path()) ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
 }

@@ -1,22 +1,26 @@
-// Stream files of ByteStream: saving whole (plain or compressed) through a
-// temporary mapped file, reading a compressed file, and opening a file for
-// in-place editing, where its mapping is the stream's contiguous block.
-#include <fcntl.h>
+// Stream files of ByteStream: saving whole (plain or compressed), all or
+// nothing, through a new file renamed into place; reading a compressed file;
+// and opening a file for in-place editing, where its mapping is the stream's
+// contiguous block.
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
 
 #include "bytestream/byte_stream.h"
+#include "bytestream/compressed_format.h"
 #include "bytestream/stream_format.h"
+#include "fileio/whole_file.h"
 
 namespace {
 
-void ReportCreateFailure(const std::string& path) {
-  std::printf("Failed to create new file: %s\n", path.c_str());
+using Step = StreamFileResult::Step;
+
+StreamFileResult FromFile(const AppCore::FileResult& file) {
+  return file ? StreamFileResult::Success() : StreamFileResult::Failure(Step::kFile, file.reason);
 }
 
 // Whether `path` names the file open in the engine's mapped backend.
@@ -26,31 +30,6 @@ bool MapsFile(const AppCore::FileEngine& engine, const std::string& path) {
   if (engine.Mapped.FileDescriptor < 0 || fstat(engine.Mapped.FileDescriptor, &open) != 0) return false;
   if (stat(path.c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-// Writes the `n` bytes at `bytes` to `path` through a new mapped file.
-bool WriteNewFile(const std::string& path, const char* bytes, uint64_t n) {
-  AppCore::FileEngine file(true);
-  if (!file.NewFile(path, n)) return false;
-  std::memcpy(file.Data, bytes, n);
-  file.ClearAll();
-  return true;
-}
-
-// Replaces the file at `path` by a new one holding the `n` bytes at `bytes`:
-// written beside it under a unique name, given its permissions, and renamed
-// over it. Whoever maps the old file keeps its bytes.
-bool ReplaceFile(const std::string& path, const char* bytes, uint64_t n) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat original {};
-  const bool written = WriteNewFile(temporary, bytes, n);
-  if (written && stat(path.c_str(), &original) == 0) fchmod(fd, original.st_mode & 07777);
-  close(fd);
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
 }
 
 // True when the `size` bytes at `block` are exactly the stream layout of
@@ -69,59 +48,58 @@ bool IsExactLayout(const char* block, uint64_t size, const std::vector<ByteStrea
 
 }  // namespace
 
+StreamFileResult ByteStream::SaveFile(const std::string& path) {
+  // An opened stream's file already holds the stream.
+  if (Mode == sm_file && BlockHoldsRecords() && MapsFile(Engine, path)) {
+    if (Engine.FlushView()) return StreamFileResult::Success();
+    return StreamFileResult::Failure(Step::kFile, "cannot write: the mapped file could not be flushed");
+  }
+  return FromFile(AppCore::WriteFileAtomically(
+      path, StreamSize, [this](uint64_t offset, char* piece, uint64_t n) { GetStreamView(piece, offset, n); }));
+}
+
 void ByteStream::Save(const std::string& path) {
-  if (MapsFile(Engine, path)) {
-    // An opened stream's file already holds the stream.
-    if (Mode == sm_file && BlockHoldsRecords()) {
-      Engine.FlushView();
-      return;
-    }
-    try {
-      AppCore::CharBuffer bytes(StreamSize);
-      GetStream(bytes.Data);
-      if (!ReplaceFile(path, bytes.Data, bytes.Size)) ReportCreateFailure(path);
-    } catch (const std::bad_alloc&) {
-      ReportCreateFailure(path);
-    }
-    return;
+  if (!SaveFile(path)) std::printf("Failed to create new file: %s\n", path.c_str());
+}
+
+StreamFileResult ByteStream::SaveCompressedFile(const std::string& path) const {
+  AppCore::CharBuffer bytes;
+  unsigned long length = 0;
+  try {
+    bytes.Resize(GetCompressedSize());
+  } catch (const std::bad_alloc&) {
+    return StreamFileResult::Failure(Step::kCodec, "out of memory");
   }
-  AppCore::FileEngine file(true);
-  if (!file.NewFile(path, StreamSize)) {
-    ReportCreateFailure(path);
-    return;
-  }
-  GetStream(file.Data);
-  file.ClearAll();
+  if (const char* error = CompressInto(reinterpret_cast<unsigned char*>(bytes.Data), length))
+    return StreamFileResult::Failure(Step::kCodec, error);
+  return FromFile(AppCore::WriteFileAtomically(path, bytes.Data, length));
 }
 
 void ByteStream::SaveCompressed(const std::string& path) {
-  const uint64_t bound = GetCompressedSize();
-  if (MapsFile(Engine, path)) {
-    try {
-      AppCore::CharBuffer bytes(bound);
-      const uint64_t length = GetCompressedStream(reinterpret_cast<unsigned char*>(bytes.Data));
-      if (length != 0 && !ReplaceFile(path, bytes.Data, length)) ReportCreateFailure(path);
-    } catch (const std::bad_alloc&) {
-      ReportCreateFailure(path);
-    }
-    return;
-  }
+  const StreamFileResult saved = SaveCompressedFile(path);
+  if (saved.failed == Step::kFile) std::printf("Failed to create new file: %s\n", path.c_str());
+  if (saved.failed == Step::kCodec) std::printf("Failed to compress ByteStream with error: %s\n", saved.reason.c_str());
+}
+
+StreamFileResult ByteStream::ReadCompressedFile(const std::string& path) {
+  // Mapped read-only, as the stream reads every file: the compressed bytes are never copied.
   AppCore::FileEngine file(true);
-  if (!file.NewFile(path, bound)) {
-    ReportCreateFailure(path);
-    return;
-  }
-  file.ResizeFile(GetCompressedStream(reinterpret_cast<unsigned char*>(file.Data)));
-  file.ClearAll();
+  if (!file.OpenFileWhole(path, "r"))
+    return StreamFileResult::Failure(Step::kFile, std::string("cannot open: ") + std::strerror(errno));
+  if (file.Mapped.Size < bytestream::kCompressedHeaderSize)
+    return StreamFileResult::Failure(Step::kContent, "shorter than the 8-byte header");
+  AppCore::CharBuffer block;
+  if (const char* error = DecompressInto(reinterpret_cast<unsigned char*>(file.Data), file.Mapped.Size, block))
+    return StreamFileResult::Failure(Step::kCodec, error);
+  if (!AdoptDecompressed(std::move(block)))
+    return StreamFileResult::Failure(Step::kContent, "the decompressed bytes are not a valid stream");
+  return StreamFileResult::Success();
 }
 
 void ByteStream::ReadCompressed(const std::string& path) {
-  AppCore::FileEngine file(true);
-  if (!file.OpenFileWhole(path, "r")) {
-    std::printf("Failed to open file: %s\n", path.c_str());
-    return;
-  }
-  LoadCompressedStream(reinterpret_cast<unsigned char*>(file.Data), file.Mapped.Size);
+  const StreamFileResult read = ReadCompressedFile(path);
+  if (read.failed == Step::kFile) std::printf("Failed to open file: %s\n", path.c_str());
+  if (read.failed == Step::kCodec) std::printf("Failed to uncompress ByteStream with error: %s\n", read.reason.c_str());
 }
 
 bool ByteStream::Open(const std::string& path) {

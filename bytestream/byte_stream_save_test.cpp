@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
+#include "testing/file_size_limit.h"
 #include "testing/stream_bytes.h"
 #include "testing/stream_modes.h"
 #include "testing/temp_dir.h"
@@ -82,6 +84,61 @@ TEST(ByteStreamSaveTest, SavingOverTheFileTheStreamViewsKeepsItsRecords) {
     const auto entries = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
     EXPECT_EQ(entries, 1) << "no temporary file is left behind";
   }
+}
+
+// SaveFile and SaveCompressedFile return why a save failed and print nothing;
+// Save and SaveCompressed print their one line for the same failures. Every
+// failure here holds for root too, and leaves the old file and no other.
+TEST(ByteStreamSaveTest, SaveFailuresAreReturnedWithTheirReason) {
+  testsupport::TempDir dir;
+  std::string bytes = kStream;
+  ByteStream s(true);
+  ASSERT_TRUE(s.LoadStream(bytes.data(), bytes.size()));
+  const std::string old = dir.WriteFile("old.vorla", "before");
+  const std::string regular = dir.WriteFile("regular", "r");
+  std::filesystem::create_directory(dir.File("folder"));
+  const struct {
+    const char* name;
+    std::string path;
+    bool limited;  // file size limit below the stream's size
+    std::string reason;
+  } cases[] = {
+      {"missing folder", dir.File("no/such/s.vorla"), false,
+       "cannot create a file beside it: No such file or directory"},
+      {"under a regular file", regular + "/s.vorla", false, "cannot create a file beside it: Not a directory"},
+      {"a folder at the path", dir.File("folder"), false, "cannot write: Is a directory"},
+      {"file size limit", old, true, "cannot write: File too large"},
+  };
+  for (const auto& c : cases) {
+    for (const bool compressed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ""));
+      StreamFileResult saved;
+      Captured sibling, printing;
+      // The limit is lowered only around the save: the capture writes files too.
+      const auto limited = [&](const std::function<void()>& save) {
+        std::optional<FileSizeLimit> limit;
+        if (c.limited) limit.emplace(32);
+        save();
+      };
+      sibling = CaptureOutput([&] {
+        limited([&] { saved = compressed ? s.SaveCompressedFile(c.path) : s.SaveFile(c.path); });
+      });
+      printing = CaptureOutput([&] { limited([&] { compressed ? s.SaveCompressed(c.path) : s.Save(c.path); }); });
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(saved.failed, StreamFileResult::Step::kFile);
+      EXPECT_EQ(saved.reason, c.reason);
+      EXPECT_EQ(sibling.out + sibling.err, "");
+      EXPECT_EQ(printing.out, "Failed to create new file: " + c.path + "\n");
+      EXPECT_EQ(printing.err, "");
+      EXPECT_EQ(testsupport::ReadFile(old), "before");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+      EXPECT_EQ(Serialise(s), kStream);
+    }
+  }
+  const StreamFileResult saved = s.SaveFile(old);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(saved.reason, "");
+  EXPECT_EQ(testsupport::ReadFile(old), kStream);
 }
 
 TEST(ByteStreamOpenTest, OpeningAMissingPathCreatesAnEmptyStreamFile) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -130,11 +131,30 @@ void FuzzPredicates(std::string_view text, std::string_view part) {
   SLib::STR_LocateMap({std::string(part), std::string(text.substr(text.size() / 2))}, text);
 }
 
+// Whether `call` throws std::out_of_range.
+template <typename Call>
+bool ThrowsOutOfRange(const Call& call) {
+  try {
+    call();
+  } catch (const std::out_of_range&) {
+    return true;
+  }
+  return false;
+}
+
 void FuzzLines(std::string_view text, int32_t index, std::string_view newLine) {
   for (std::string_view lineEnd : {"\n", "\r", "\r\n", "", "x"}) {
     // Writing a line back in its own place gives the text back.
     const std::string line = SLib::STR_GetTextLine(index, text, lineEnd);
-    FUZZ_CHECK(SLib::STR_ReplaceTextLine(index, text, line, lineEnd) == SLib::Impl::UpToFirstNul(text));
+    const std::string_view seen = SLib::Impl::UpToFirstNul(text);
+    // With the empty line end an index at or beyond the end of a non-empty
+    // text throws std::out_of_range, as documented: not a fault.
+    if (lineEnd.empty() && !seen.empty() && index >= 0 && static_cast<size_t>(index) >= seen.size()) {
+      FUZZ_CHECK(ThrowsOutOfRange([&] { SLib::STR_ReplaceTextLine(index, text, line, lineEnd); }));
+      FUZZ_CHECK(ThrowsOutOfRange([&] { SLib::STR_ReplaceTextLine(index, text, newLine, lineEnd); }));
+      continue;
+    }
+    FUZZ_CHECK(SLib::STR_ReplaceTextLine(index, text, line, lineEnd) == seen);
     SLib::STR_ReplaceTextLine(index, text, newLine, lineEnd);
   }
   SLib::STR_RemoveLines(text, newLine);
@@ -168,8 +188,16 @@ void FuzzEditing(std::string_view text, std::string_view part, uint8_t width) {
     FUZZ_CHECK(undone == SLib::Impl::UpToFirstNul(text));
   }
   std::string rest;
-  const int32_t digits = SLib::STR_GetEndDigits(text, rest);
-  FUZZ_CHECK(digits >= -1 && rest.size() <= text.size() && text.starts_with(rest));
+  try {
+    const int32_t digits = SLib::STR_GetEndDigits(text, rest);
+    FUZZ_CHECK(digits >= -1 && rest.size() <= text.size() && text.starts_with(rest));
+  } catch (const std::out_of_range&) {
+    // Documented for a trailing run of digits beyond 32 bits, at least ten
+    // digits long; `rest` is then left alone.
+    const size_t before = text.find_last_not_of("0123456789");
+    const size_t run = before == std::string_view::npos ? text.size() : text.size() - before - 1;
+    FUZZ_CHECK(rest.empty() && run >= 10);
+  }
 }
 
 }  // namespace

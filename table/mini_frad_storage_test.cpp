@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "table/mini_frad.h"
 #include "testing/alloc_failure.h"
 #include "testing/capture.h"
+#include "testing/file_size_limit.h"
 #include "testing/table_builder.h"
 #include "testing/table_compare.h"
 #include "testing/table_round_trip.h"
@@ -20,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FileSizeLimit;
 using testsupport::TableBuilder;
 
 std::string TileBytes(const MiniFrad& t) {
@@ -72,27 +72,6 @@ void FillMixed(MiniFrad& t) {
   }
   PutTexts(t, 1, {"ab", "", "cde"});
 }
-
-// Lowers this process's file size limit (and ignores SIGXFSZ) while alive, so
-// that growing a file beyond `bytes` fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
 
 enum class Where { kMemory, kFiles };
 

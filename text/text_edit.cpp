@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <stdexcept>
 
 #include "text/nul_end.h"
 
@@ -151,10 +152,10 @@ int32_t STR_GetEndDigits(std::string_view text, std::string& rest) {
   if (start < text.size()) {
     const std::from_chars_result read =
         std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (read.ec != std::errc()) {
-      value = -1;
-      start = text.size();
-    }
+    // A run of digits only fails to convert by being too large.
+    if (read.ec != std::errc())
+      throw std::out_of_range("STR_GetEndDigits: " + std::string(text.substr(start)) +
+                              " does not fit a 32-bit signed integer");
   }
   rest.assign(text.substr(0, start));
   return value;

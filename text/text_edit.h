@@ -50,8 +50,8 @@ std::string STR_RemoveDoubleSlashes(std::string_view text);
 
 // Splits off the trailing run of digits: `rest` receives what precedes it (the
 // whole text when there is no run) and the result is the run's value, or -1
-// when there is no run. A run whose value exceeds 2^31 - 1 is no usable number
-// either: -1, and `rest` receives the whole text.
+// when there is no run. A run whose value exceeds 2^31 - 1 throws
+// std::out_of_range, with `rest` unchanged.
 int32_t STR_GetEndDigits(std::string_view text, std::string& rest);
 
 // Kept for callers that colour console output; it has no effect.

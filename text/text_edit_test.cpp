@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 using namespace std::string_literals;
@@ -195,15 +196,19 @@ TEST(TextEdit, GetEndDigits) {
       {"a\0"s
        "12",
        12, "a\0"s},
-      // A run too large for 32 bits is no usable number.
-      {"x2147483648", -1, "x2147483648"},
-      {"99999999999999999999", -1, "99999999999999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.text));
     std::string rest = "previous";
     EXPECT_EQ(SLib::STR_GetEndDigits(c.text, rest), c.value);
     EXPECT_EQ(rest, c.rest);
+  }
+  // A run too large for 32 bits throws, and `rest` is left alone.
+  for (const std::string text : {"x2147483648", "99999999999999999999", "a00000000002147483648"}) {
+    SCOPED_TRACE(text);
+    std::string rest = "previous";
+    EXPECT_THROW(SLib::STR_GetEndDigits(text, rest), std::out_of_range);
+    EXPECT_EQ(rest, "previous");
   }
 }
 

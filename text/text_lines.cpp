@@ -3,6 +3,8 @@
 #include "text/text_lines.h"
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "text/nul_end.h"
 
@@ -89,6 +91,9 @@ std::string STR_ReplaceTextLine(int32_t index, std::string_view text, std::strin
                                 std::string_view lineEnd) {
   text = Impl::UpToFirstNul(text);
   if (text.empty()) return index == 0 ? std::string(newLine) : std::string();
+  if (lineEnd.empty() && index >= 0 && static_cast<size_t>(index) >= text.size())
+    throw std::out_of_range("STR_ReplaceTextLine: index " + std::to_string(index) + " beyond a text of " +
+                            std::to_string(text.size()) + " characters");
   const std::optional<LineSpan> line = FindLine(text, lineEnd, index);
   if (!line) return std::string(text);
   std::string out;

@@ -32,9 +32,11 @@ std::vector<std::string> STR_SplitLines(std::string_view text);
 // Line `index` without its line end; "" when there is no such line.
 std::string STR_GetTextLine(int32_t index, std::string_view text, std::string_view lineEnd);
 // The text with line `index` replaced by `newLine` and every line end kept.
-// An empty text gives `newLine` for index 0 and "" otherwise. When there is no
-// such line (with the empty line end: an index outside the text) or the line
-// end is not recognised, the text comes back unchanged.
+// An empty text gives `newLine` for index 0 and "" otherwise. With the empty
+// line end, an index at or beyond the end of a non-empty text throws
+// std::out_of_range. When there is no such line (a negative index, an index
+// past the last line) or the line end is not recognised, the text comes back
+// unchanged.
 std::string STR_ReplaceTextLine(int32_t index, std::string_view text, std::string_view newLine,
                                 std::string_view lineEnd);
 

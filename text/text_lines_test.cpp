@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -143,8 +144,6 @@ TEST(TextLines, ReplaceTextLine) {
       {0, "", "X", "zz", "X"},
       {1, "abc", "XY", "", "aXYc"},  // empty line end: one byte per line
       {2, "abc", "", "", "ab"},
-      // Beyond the text there is no such line: unchanged, no failure.
-      {3, "abc", "X", "", "abc"},
       {-1, "abc", "X", "", "abc"},
       // The text ends at its first NUL.
       {1, "a\nb\0\nc"s, "X", "\n", "a\nX"},
@@ -154,6 +153,16 @@ TEST(TextLines, ReplaceTextLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.index) + " in " + Show(c.text) + " at " + Show(c.lineEnd));
     EXPECT_EQ(SLib::STR_ReplaceTextLine(c.index, c.text, c.newLine, c.lineEnd), c.expected);
+  }
+  // With the empty line end, an index at or beyond the end of the text (which
+  // ends at its first NUL) throws.
+  const struct {
+    int32_t index;
+    std::string text;
+  } beyond[] = {{3, "abc"}, {100, "abc"}, {2, "ab\0cd"s}};
+  for (const auto& c : beyond) {
+    SCOPED_TRACE(std::to_string(c.index) + " in " + Show(c.text));
+    EXPECT_THROW(SLib::STR_ReplaceTextLine(c.index, c.text, "X", ""), std::out_of_range);
   }
 }
 

@@ -19,7 +19,7 @@
 
 #include "vorla/csv.h"
 #include "vorla/infer.h"
-#include "vorla/table_write.h"
+#include "bytestream/byte_stream.h"
 #include "bytestream/coding.h"
 #include "datetime/datetime_parser.h"
 #include "table/mini_frad.h"
@@ -490,7 +490,10 @@ int RunImport(const ImportOptions& options) {
   if (!BuildTable(reader.columns, reader.cells, name, firstRecord, table, error))
     return fail(options.input + ": " + error, 1);
   reader.cells.Clear();
-  if (!WriteTableFile(table, name, options.output, error)) return fail(error, 1);
+  ByteStream stream(false);
+  table.AddToByteStream(stream, name);
+  if (const StreamFileResult saved = stream.SaveFile(options.output); !saved)
+    return fail(options.output + ": " + saved.reason, 1);
   return 0;
 }
 
