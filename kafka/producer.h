@@ -28,7 +28,6 @@ class Error {
   constexpr bool IsNone() const { return code_ == 0; }
   // The queue was full: the message was not taken and may be handed over again later.
   constexpr bool IsQueueFull() const { return code_ == kQueueFullCode; }
-  constexpr int Code() const { return code_; }
   // librdkafka's text for the code.
   const char* Text() const;
 

@@ -244,7 +244,8 @@ TEST_F(ProducerTest, FailedDeliveriesAreCounted) {
   const std::vector<rd_kafka_resp_err_t> errors(50, RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED);
   constexpr int16_t kProduceApiKey = 0;  // the protocol's Produce request
   rd_kafka_mock_push_request_errors_array(cluster_.get(), kProduceApiKey, errors.size(), errors.data());
-  const std::unique_ptr<Kafka::Producer> producer = NewProducer();
+  // Quiet about the topic's metadata, which the refusals make the producer look up again.
+  const std::unique_ptr<Kafka::Producer> producer = NewProducer({"log_level=4"});
   ASSERT_NE(producer, nullptr);
   const std::vector<Record> texts = Numbered(5);
   for (const Kafka::Message& message : Messages(texts)) EXPECT_TRUE(producer->Produce(message).IsNone());
