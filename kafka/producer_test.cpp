@@ -139,7 +139,7 @@ TEST(ProducerSetupTest, RefusalsNameTheStepTheSettingAndTheReason) {
        "No such configuration property"},
       {"bad value", {"linger.ms=soon"}, kTopic, Step::kProperty, "linger.ms=soon", "Invalid value"},
       {"settings that conflict", {"enable.idempotence=true", "acks=1"}, kTopic, Step::kProducer, "", "acks"},
-      {"topic name too long", {}, longTopic, Step::kTopic, longTopic, "Invalid argument"},
+      {"topic name too long", {"log_level=0"}, longTopic, Step::kTopic, longTopic, "Invalid argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
