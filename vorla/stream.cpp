@@ -1,7 +1,6 @@
 // vorla stream (see stream.h).
 #include "vorla/stream.h"
 
-#include <librdkafka/rdkafka.h>
 #include <unistd.h>
 
 #include <malloc.h>
@@ -11,9 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <span>
 
+#include "kafka/producer.h"
 #include "kafka/row_message.h"
 #include "vorla/table_file.h"
 #include "table/mini_frad.h"
@@ -42,67 +43,18 @@ void SleepUntil(int64_t deadline) {
   }
 }
 
-// What the delivery reports have settled: the run's totals and the payload and key bytes of
-// the settled messages. Updated from inside rd_kafka_poll, on the sending thread.
-struct DeliveryLedger {
-  StreamTotals& totals;
-  uint64_t settledBytes = 0;
-};
-
-void OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* opaque) {
-  auto* ledger = static_cast<DeliveryLedger*>(opaque);
-  if (message->err == RD_KAFKA_RESP_ERR_NO_ERROR) {
-    ++ledger->totals.delivered;
-  } else {
-    ++ledger->totals.failed;
-  }
-  ledger->settledBytes += message->len + message->key_len;
+// The run's totals as the producer's counts stand: `failed` holds the messages it refused and
+// those whose delivery failed.
+void TakeCounts(const Kafka::ProducerCounts& counts, StreamTotals& totals) {
+  totals.sent = counts.accepted;
+  totals.delivered = counts.delivered;
+  totals.failed = counts.refused + counts.failed;
+  totals.undelivered = counts.Unsettled();
 }
 
-// The producer queue's limits, as configured (librdkafka refuses a message with QUEUE_FULL
-// when it would pass either).
-struct QueueLimits {
-  uint64_t messages = 0;
-  uint64_t bytes = 0;
-};
-
-uint64_t ConfiguredNumber(const rd_kafka_conf_t* conf, const char* name) {
-  char value[64];
-  size_t size = sizeof value;
-  if (rd_kafka_conf_get(conf, name, value, &size) != RD_KAFKA_CONF_OK) return 0;
-  return std::strtoull(value, nullptr, 10);
-}
-
-QueueLimits ConfiguredQueueLimits(const rd_kafka_conf_t* conf) {
-  return {ConfiguredNumber(conf, "queue.buffering.max.messages"),
-          ConfiguredNumber(conf, "queue.buffering.max.kbytes") * 1024};
-}
-
-// Applies "bootstrap.servers" and every -X setting; on failure prints why.
-bool Configure(rd_kafka_conf_t* conf, const StreamOptions& options) {
-  char error[512];
-  if (rd_kafka_conf_set(conf, "bootstrap.servers", options.brokers.c_str(), error, sizeof error) !=
-      RD_KAFKA_CONF_OK) {
-    std::fprintf(stderr, "vorla stream: --brokers: %s\n", error);
-    return false;
-  }
-  for (const std::string& property : options.properties) {
-    const size_t equals = property.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      std::fprintf(stderr, "vorla stream: -X %s: expected property=value\n", property.c_str());
-      return false;
-    }
-    const std::string name = property.substr(0, equals);
-    const std::string value = property.substr(equals + 1);
-    if (rd_kafka_conf_set(conf, name.c_str(), value.c_str(), error, sizeof error) != RD_KAFKA_CONF_OK) {
-      std::fprintf(stderr, "vorla stream: -X %s: %s\n", property.c_str(), error);
-      return false;
-    }
-  }
-  return true;
-}
-
-void PrintProgress(const StreamTotals& totals, double seconds) {
+void PrintProgress(const Kafka::ProducerCounts& counts, double seconds) {
+  StreamTotals totals;
+  TakeCounts(counts, totals);
   std::fprintf(stderr, "\rsent %llu  delivered %llu  failed %llu  %.0f msg/s   ",
                static_cast<unsigned long long>(totals.sent),
                static_cast<unsigned long long>(totals.delivered),
@@ -114,24 +66,20 @@ void PrintProgress(const StreamTotals& totals, double seconds) {
 // queue meanwhile, and the sending loop spends its time on sending.
 constexpr uint64_t kPollEvery = 1024;
 
-// Unpaced, rows are handed over this many at a time with rd_kafka_produce_batch, which takes
-// the topic's lock and reads the clock once per batch instead of once per message.
+// Unpaced, rows are handed over this many at a time in one batch.
 constexpr size_t kBatchRows = 64;
 
-// The publishing run over a loaded table with a ready producer and topic handle.
+// The publishing run over a loaded table with a ready producer.
 class Publisher {
  public:
-  Publisher(const StreamOptions& options, MiniFrad& table, long keyColumn, rd_kafka_t* producer,
-            rd_kafka_topic_t* topic, QueueLimits limits, DeliveryLedger& ledger)
+  Publisher(const StreamOptions& options, MiniFrad& table, long keyColumn, Kafka::Producer& producer,
+            StreamTotals& totals)
       : options_(options),
         table_(table),
         encoder_(table),
         keyColumn_(keyColumn),
         producer_(producer),
-        topic_(topic),
-        limits_(limits),
-        ledger_(ledger),
-        totals_(ledger.totals) {}
+        totals_(totals) {}
 
   void Run() {
     const bool progress = isatty(STDERR_FILENO) == 1;
@@ -161,7 +109,7 @@ class Publisher {
       if (!Hand(rows)) break;
       handed += rows;
       if (interval > 0 || handed - polledAt >= kPollEvery) {
-        rd_kafka_poll(producer_, 0);
+        producer_.Poll(0);
         polledAt = handed;
       }
       row += static_cast<long>(rows);
@@ -170,13 +118,17 @@ class Publisher {
         row = 0;
       }
       if (progress && now >= nextReport) {
-        PrintProgress(totals_, (now - start) / 1e9);
+        PrintProgress(producer_.Counts(), (now - start) / 1e9);
         nextReport += 1000000000;
       }
     }
-    const uint64_t handedOver = totals_.sent;
+    const uint64_t handedOver = producer_.Counts().accepted;
     if (handedOver > 1) totals_.meanIntervalMs = (lastSend - firstSend) / 1e6 / (handedOver - 1);
-    WaitForDeliveries(progress, start);
+    // What is still undelivered after the bounded wait is counted as such.
+    producer_.WaitForDeliveries(options_.flushTimeoutMs, [&] {
+      if (progress) PrintProgress(producer_.Counts(), (NowNs() - start) / 1e9);
+    });
+    TakeCounts(producer_.Counts(), totals_);
     if (progress) std::fputc('\n', stderr);
     totals_.seconds = (NowNs() - start) / 1e9;
   }
@@ -186,14 +138,12 @@ class Publisher {
   void Encode(long row, size_t rows) {
     for (size_t i = 0; i < rows; ++i) {
       encoder_.Encode(row + static_cast<long>(i), messages_[i]);
-      rd_kafka_message_t& message = batch_[i];
-      message = rd_kafka_message_t{};
-      message.payload = messages_[i].data();
-      message.len = messages_[i].size();
+      Kafka::Message& message = batch_[i];
+      message = Kafka::Message{};
+      message.payload = messages_[i];
       if (keyColumn_ >= 0) {
         table_.ToString(keyColumn_, row + static_cast<long>(i), keys_[i]);
-        message.key = keys_[i].data();
-        message.key_len = keys_[i].size();
+        message.key = keys_[i];
       }
     }
   }
@@ -201,34 +151,25 @@ class Publisher {
   // Hands the first `rows` messages of the batch to the producer, in order. False when the run
   // stops first.
   bool Hand(size_t rows) {
-    if (rows > 1 && QueueHasRoomFor(rows)) return ProduceBatch(rows);
-    for (size_t i = 0; i < rows; ++i) {
-      if (!ProduceOne(batch_[i])) return false;
+    const std::span<Kafka::Message> batch(batch_.data(), rows);
+    // A batch is produced only when the queue certainly takes all of it: a queue that fills
+    // part-way through a batch may refuse one message and take a smaller one after it, which
+    // would put the rows out of order.
+    if (rows > 1 && producer_.HasRoomFor(batch)) return ProduceBatch(batch);
+    for (const Kafka::Message& message : batch) {
+      if (!ProduceOne(message)) return false;
     }
     return true;
   }
 
-  // True when the producer's queue certainly takes all `rows` messages. A batch is produced
-  // only then: a queue that fills part-way through a batch may refuse one message and take a
-  // smaller one after it, which would put the rows out of order.
-  bool QueueHasRoomFor(size_t rows) const {
-    uint64_t bytes = 0;
-    for (size_t i = 0; i < rows; ++i) bytes += batch_[i].len + batch_[i].key_len;
-    const uint64_t settled = totals_.delivered + (totals_.failed - refused_);
-    const uint64_t queued = totals_.sent - settled;
-    const uint64_t queuedBytes = sentBytes_ - ledger_.settledBytes;
-    return queued + rows <= limits_.messages && queuedBytes + bytes <= limits_.bytes;
-  }
-
-  // Hands the first `rows` messages over in one call. The room check makes a full queue here
-  // unexpected; a message it refuses anyway is handed over again on its own rather than lost.
-  bool ProduceBatch(size_t rows) {
-    rd_kafka_produce_batch(topic_, RD_KAFKA_PARTITION_UA, RD_KAFKA_MSG_F_COPY, batch_.data(),
-                           static_cast<int>(rows));
-    for (size_t i = 0; i < rows; ++i) {
-      if (batch_[i].err != RD_KAFKA_RESP_ERR__QUEUE_FULL) {
-        Count(batch_[i], batch_[i].err);
-      } else if (!ProduceOne(batch_[i])) {
+  // Hands the messages over in one call. The room check makes a full queue here unexpected; a
+  // message it refuses anyway is handed over again on its own rather than lost.
+  bool ProduceBatch(std::span<Kafka::Message> batch) {
+    producer_.ProduceBatch(batch);
+    for (const Kafka::Message& message : batch) {
+      if (!message.error.IsQueueFull()) {
+        ReportRefusal(message.error);
+      } else if (!ProduceOne(message)) {
         return false;
       }
     }
@@ -237,60 +178,35 @@ class Publisher {
 
   // Hands one message to the producer, waiting while its queue is full. False when the run
   // stops first.
-  bool ProduceOne(const rd_kafka_message_t& message) {
+  bool ProduceOne(const Kafka::Message& message) {
     for (;;) {
-      const rd_kafka_resp_err_t err = rd_kafka_producev(
-          producer_, RD_KAFKA_V_RKT(topic_), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
-          RD_KAFKA_V_KEY(message.key, message.key_len), RD_KAFKA_V_VALUE(message.payload, message.len),
-          RD_KAFKA_V_END);
-      if (err != RD_KAFKA_RESP_ERR__QUEUE_FULL) {
-        Count(message, err);
+      const Kafka::Error error = producer_.Produce(message);
+      if (!error.IsQueueFull()) {
+        ReportRefusal(error);
         return true;
       }
-      rd_kafka_poll(producer_, 10);
+      producer_.Poll(10);
       if (stopRequested != 0) return false;
     }
   }
 
-  // Counts one message the producer took (`err` none) or refused for good.
-  void Count(const rd_kafka_message_t& message, rd_kafka_resp_err_t err) {
-    if (err == RD_KAFKA_RESP_ERR_NO_ERROR) {
-      ++totals_.sent;
-      sentBytes_ += message.len + message.key_len;
-      return;
-    }
-    ++totals_.failed;
-    ++refused_;
-    if (refused_ == 1) std::fprintf(stderr, "vorla stream: cannot produce: %s\n", rd_kafka_err2str(err));
-  }
-
-  // Serves delivery reports until nothing is outstanding or the flush timeout passes; what is
-  // still undelivered then is counted as such.
-  void WaitForDeliveries(bool progress, int64_t start) {
-    const int64_t deadline = NowNs() + static_cast<int64_t>(options_.flushTimeoutMs) * 1000000;
-    while (rd_kafka_outq_len(producer_) > 0 && NowNs() < deadline) {
-      rd_kafka_poll(producer_, 100);
-      if (progress) PrintProgress(totals_, (NowNs() - start) / 1e9);
-    }
-    rd_kafka_poll(producer_, 0);
-    const uint64_t settled = totals_.delivered + (totals_.failed - refused_);
-    totals_.undelivered = totals_.sent > settled ? totals_.sent - settled : 0;
+  // Prints why the producer refused a message, the first time it does.
+  void ReportRefusal(Kafka::Error error) {
+    if (error.IsNone() || refusalReported_) return;
+    refusalReported_ = true;
+    std::fprintf(stderr, "vorla stream: cannot produce: %s\n", error.Text());
   }
 
   const StreamOptions& options_;
   MiniFrad& table_;
   RowMessage::Encoder encoder_;
   long keyColumn_;
-  rd_kafka_t* producer_;
-  rd_kafka_topic_t* topic_;
-  QueueLimits limits_;
-  DeliveryLedger& ledger_;
+  Kafka::Producer& producer_;
   StreamTotals& totals_;
-  uint64_t refused_ = 0;
-  uint64_t sentBytes_ = 0;
-  // The batch being handed over: rd_kafka_message_t entries pointing into the encoded
-  // messages and keys, which keep their capacity from batch to batch.
-  std::array<rd_kafka_message_t, kBatchRows> batch_{};
+  bool refusalReported_ = false;
+  // The batch being handed over: messages pointing into the encoded messages and keys, which
+  // keep their capacity from batch to batch.
+  std::array<Kafka::Message, kBatchRows> batch_{};
   std::array<std::string, kBatchRows> messages_;
   std::array<std::string, kBatchRows> keys_;
 };
@@ -310,6 +226,28 @@ void PrintSummary(const StreamTotals& t) {
                t.seconds, t.seconds > 0 ? t.sent / t.seconds : 0.0);
   if (t.meanIntervalMs > 0) std::fprintf(stderr, ", mean interval %.4f ms", t.meanIntervalMs);
   std::fprintf(stderr, ")\n");
+}
+
+// Prints why the producer could not be made; returns the exit status: 2 when an option was
+// refused, 1 when librdkafka refused the settings as a whole.
+int ReportSetupFailure(const Kafka::SetupFailure& failure) {
+  const char* subject = failure.subject.c_str();
+  const char* reason = failure.reason.c_str();
+  switch (failure.step) {
+    case Kafka::SetupFailure::Step::kBrokers:
+      std::fprintf(stderr, "vorla stream: --brokers: %s\n", reason);
+      return 2;
+    case Kafka::SetupFailure::Step::kProperty:
+      std::fprintf(stderr, "vorla stream: -X %s: %s\n", subject, reason);
+      return 2;
+    case Kafka::SetupFailure::Step::kProducer:
+      std::fprintf(stderr, "vorla stream: cannot create the producer: %s\n", reason);
+      return 1;
+    case Kafka::SetupFailure::Step::kTopic:
+      std::fprintf(stderr, "vorla stream: --topic %s: %s\n", subject, reason);
+      return 2;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -343,40 +281,19 @@ int RunStream(const StreamOptions& options) {
   // reused rather than handed back to the kernel and faulted in again.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  rd_kafka_conf_t* conf = rd_kafka_conf_new();
-  if (!Configure(conf, options)) {
-    rd_kafka_conf_destroy(conf);
-    return 2;
-  }
   StreamTotals totals;
-  DeliveryLedger ledger{totals};
-  const QueueLimits limits = ConfiguredQueueLimits(conf);
-  rd_kafka_conf_set_dr_msg_cb(conf, OnDelivery);
-  rd_kafka_conf_set_opaque(conf, &ledger);
-  char errorText[512];
-  // On success the producer owns `conf`.
-  rd_kafka_t* producer = rd_kafka_new(RD_KAFKA_PRODUCER, conf, errorText, sizeof errorText);
-  if (producer == nullptr) {
-    std::fprintf(stderr, "vorla stream: cannot create the producer: %s\n", errorText);
-    rd_kafka_conf_destroy(conf);
-    return 1;
-  }
-  // One topic handle for the run: producing by name would look the topic up for every message.
-  rd_kafka_topic_t* topic = rd_kafka_topic_new(producer, options.topic.c_str(), nullptr);
-  if (topic == nullptr) {
-    std::fprintf(stderr, "vorla stream: --topic %s: %s\n", options.topic.c_str(),
-                 rd_kafka_err2str(rd_kafka_last_error()));
-    rd_kafka_destroy(producer);
-    return 2;
-  }
-  stopRequested = 0;
-  std::signal(SIGINT, RequestStop);
-  std::signal(SIGTERM, RequestStop);
-  Publisher(options, table, keyColumn, producer, topic, limits, ledger).Run();
-  // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
-  rd_kafka_purge(producer, RD_KAFKA_PURGE_F_QUEUE | RD_KAFKA_PURGE_F_INFLIGHT);
-  rd_kafka_topic_destroy(topic);
-  rd_kafka_destroy(producer);
+  {
+    Kafka::SetupFailure failure;
+    const std::unique_ptr<Kafka::Producer> producer =
+        Kafka::Producer::Create({options.brokers, options.properties, options.topic}, failure);
+    if (producer == nullptr) return ReportSetupFailure(failure);
+    stopRequested = 0;
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    Publisher(options, table, keyColumn, *producer, totals).Run();
+    // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
+    producer->Purge();
+  }  // the producer is closed here, before the summary
   PrintSummary(totals);
   return totals.failed + totals.undelivered == 0 ? 0 : 1;
 }

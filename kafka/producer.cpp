@@ -1,0 +1,178 @@
+// Kafka::Producer (see producer.h).
+#include "kafka/producer.h"
+
+#include <librdkafka/rdkafka.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace Kafka {
+
+static_assert(Error(RD_KAFKA_RESP_ERR__QUEUE_FULL).IsQueueFull());
+
+const char* Error::Text() const {
+  return rd_kafka_err2str(static_cast<rd_kafka_resp_err_t>(code_));
+}
+
+namespace {
+
+struct ConfRelease {
+  void operator()(rd_kafka_conf_t* conf) const { rd_kafka_conf_destroy(conf); }
+};
+using ConfHandle = std::unique_ptr<rd_kafka_conf_t, ConfRelease>;
+
+int64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Applies "bootstrap.servers" and then every setting, in order. False at the first one refused,
+// with `failure` naming it.
+bool Configure(rd_kafka_conf_t* conf, const ProducerSettings& settings, SetupFailure& failure) {
+  char error[512];
+  if (rd_kafka_conf_set(conf, "bootstrap.servers", settings.brokers.c_str(), error, sizeof error) !=
+      RD_KAFKA_CONF_OK) {
+    failure = {SetupFailure::Step::kBrokers, settings.brokers, error};
+    return false;
+  }
+  for (const std::string& property : settings.properties) {
+    const size_t equals = property.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      failure = {SetupFailure::Step::kProperty, property, "expected property=value"};
+      return false;
+    }
+    const std::string name = property.substr(0, equals);
+    const std::string value = property.substr(equals + 1);
+    if (rd_kafka_conf_set(conf, name.c_str(), value.c_str(), error, sizeof error) != RD_KAFKA_CONF_OK) {
+      failure = {SetupFailure::Step::kProperty, property, error};
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t ConfiguredNumber(const rd_kafka_conf_t* conf, const char* name) {
+  char value[64];
+  size_t size = sizeof value;
+  if (rd_kafka_conf_get(conf, name, value, &size) != RD_KAFKA_CONF_OK) return 0;
+  return std::strtoull(value, nullptr, 10);
+}
+
+size_t Bytes(const Message& message) {
+  return message.payload.size() + message.key.size();
+}
+
+}  // namespace
+
+void Producer::HandleRelease::operator()(rd_kafka_t* handle) const {
+  rd_kafka_destroy(handle);
+}
+
+void Producer::HandleRelease::operator()(rd_kafka_topic_t* handle) const {
+  rd_kafka_topic_destroy(handle);
+}
+
+std::unique_ptr<Producer> Producer::Create(const ProducerSettings& settings, SetupFailure& failure) {
+  ConfHandle conf(rd_kafka_conf_new());
+  if (!Configure(conf.get(), settings, failure)) return nullptr;
+  std::unique_ptr<Producer> producer(new Producer());
+  producer->limits_ = {ConfiguredNumber(conf.get(), "queue.buffering.max.messages"),
+                       ConfiguredNumber(conf.get(), "queue.buffering.max.kbytes") * 1024};
+  // Delivery reports reach the producer object through the instance's opaque, which leaves
+  // each message's own opaque free for the caller.
+  rd_kafka_conf_set_dr_msg_cb(conf.get(), OnDelivery);
+  rd_kafka_conf_set_opaque(conf.get(), producer.get());
+  char error[512];
+  producer->producer_.reset(rd_kafka_new(RD_KAFKA_PRODUCER, conf.get(), error, sizeof error));
+  if (producer->producer_ == nullptr) {
+    failure = {SetupFailure::Step::kProducer, "", error};
+    return nullptr;
+  }
+  conf.release();  // rd_kafka_new took it
+  // One topic handle for the producer's life: producing by name would look the topic up for
+  // every message.
+  producer->topic_.reset(rd_kafka_topic_new(producer->producer_.get(), settings.topic.c_str(), nullptr));
+  if (producer->topic_ == nullptr) {
+    failure = {SetupFailure::Step::kTopic, settings.topic, rd_kafka_err2str(rd_kafka_last_error())};
+    return nullptr;
+  }
+  return producer;
+}
+
+Producer::~Producer() = default;
+
+void Producer::OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* opaque) {
+  auto* producer = static_cast<Producer*>(opaque);
+  if (message->err == RD_KAFKA_RESP_ERR_NO_ERROR) {
+    ++producer->counts_.delivered;
+  } else {
+    ++producer->counts_.failed;
+  }
+  producer->settledBytes_ += message->len + message->key_len;
+}
+
+void Producer::CountHandedOver(const Message& message, Error error) {
+  if (error.IsNone()) {
+    ++counts_.accepted;
+    acceptedBytes_ += Bytes(message);
+  } else if (!error.IsQueueFull()) {
+    ++counts_.refused;
+  }
+}
+
+Error Producer::Produce(const Message& message) {
+  const Error error(rd_kafka_producev(
+      producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+      RD_KAFKA_V_KEY(message.key.data(), message.key.size()),
+      RD_KAFKA_V_VALUE(const_cast<char*>(message.payload.data()), message.payload.size()), RD_KAFKA_V_END));
+  CountHandedOver(message, error);
+  return error;
+}
+
+void Producer::ProduceBatch(std::span<Message> messages) {
+  batch_.resize(messages.size());
+  for (size_t i = 0; i < messages.size(); ++i) {
+    rd_kafka_message_t& out = batch_[i];
+    out = rd_kafka_message_t{};
+    out.payload = const_cast<char*>(messages[i].payload.data());
+    out.len = messages[i].payload.size();
+    out.key = const_cast<char*>(messages[i].key.data());
+    out.key_len = messages[i].key.size();
+  }
+  // rd_kafka_produce_batch takes the topic's lock and reads the clock once per call instead of
+  // once per message.
+  rd_kafka_produce_batch(topic_.get(), RD_KAFKA_PARTITION_UA, RD_KAFKA_MSG_F_COPY, batch_.data(),
+                         static_cast<int>(batch_.size()));
+  for (size_t i = 0; i < messages.size(); ++i) {
+    messages[i].error = Error(batch_[i].err);
+    CountHandedOver(messages[i], messages[i].error);
+  }
+}
+
+bool Producer::HasRoomFor(std::span<const Message> messages) const {
+  uint64_t bytes = 0;
+  for (const Message& message : messages) bytes += Bytes(message);
+  const uint64_t queuedBytes = acceptedBytes_ - settledBytes_;
+  return counts_.Unsettled() + messages.size() <= limits_.messages && queuedBytes + bytes <= limits_.bytes;
+}
+
+int Producer::Poll(int timeoutMs) {
+  return rd_kafka_poll(producer_.get(), timeoutMs);
+}
+
+bool Producer::WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>& onStep) {
+  const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  while (rd_kafka_outq_len(producer_.get()) > 0 && NowNs() < deadline) {
+    rd_kafka_poll(producer_.get(), 100);
+    if (onStep) onStep();
+  }
+  rd_kafka_poll(producer_.get(), 0);
+  return rd_kafka_outq_len(producer_.get()) == 0;
+}
+
+void Producer::Purge() {
+  rd_kafka_purge(producer_.get(), RD_KAFKA_PURGE_F_QUEUE | RD_KAFKA_PURGE_F_INFLIGHT);
+}
+
+}  // namespace Kafka

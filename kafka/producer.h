@@ -1,0 +1,148 @@
+// An owning Kafka producer for one topic: the librdkafka producer and topic handles live and die
+// with it, delivery reports are counted as they are served, and a caller that keeps within the
+// queue's configured limits can hand messages over in batches without ever putting them out of
+// order. Only the calling thread uses it: delivery reports are served inside Poll and the waits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// librdkafka's handle types, declared here so that callers need not see its header.
+struct rd_kafka_s;
+struct rd_kafka_topic_s;
+struct rd_kafka_message_s;
+
+namespace Kafka {
+
+// One librdkafka error code (rd_kafka_resp_err_t); 0 is no error.
+class Error {
+ public:
+  constexpr Error() = default;
+  constexpr explicit Error(int code) : code_(code) {}
+
+  constexpr bool IsNone() const { return code_ == 0; }
+  // The queue was full: the message was not taken and may be handed over again later.
+  constexpr bool IsQueueFull() const { return code_ == kQueueFullCode; }
+  // librdkafka's text for the code.
+  const char* Text() const;
+
+ private:
+  static constexpr int kQueueFullCode = -184;  // RD_KAFKA_RESP_ERR__QUEUE_FULL
+  int code_ = 0;
+};
+
+// What makes a producer: the bootstrap servers, librdkafka settings as "name=value" applied in
+// order after them (a later one overrides an earlier one), and the one topic it produces to.
+struct ProducerSettings {
+  std::string brokers;
+  std::vector<std::string> properties;
+  std::string topic;
+};
+
+// Why a producer could not be made.
+struct SetupFailure {
+  enum class Step {
+    kBrokers,   // the bootstrap servers were refused
+    kProperty,  // a setting was malformed or refused
+    kProducer,  // librdkafka refused the settings as a whole
+    kTopic,     // the topic handle could not be made
+  };
+  Step step = Step::kProducer;
+  std::string subject;  // the brokers, the setting as given, or the topic; empty for kProducer
+  std::string reason;   // librdkafka's text, or "expected property=value" for a malformed setting
+};
+
+// One message to hand over. The producer copies payload and key before the call returns. A key
+// whose data() is null is no key at all; an empty key with non-null data() is an empty key.
+struct Message {
+  std::string_view payload;
+  std::string_view key;
+  Error error;  // set by ProduceBatch: why this message was not taken (none when it was)
+};
+
+// Counters since the producer was made. Every accepted message is settled by exactly one
+// delivery report, delivered or failed (a purged message fails).
+struct ProducerCounts {
+  uint64_t accepted = 0;   // messages the producer took
+  uint64_t refused = 0;    // messages it refused for good when handed over (not for a full queue)
+  uint64_t delivered = 0;  // delivery reports without an error
+  uint64_t failed = 0;     // delivery reports with an error
+
+  uint64_t Unsettled() const { return accepted - delivered - failed; }
+};
+
+class Producer {
+ public:
+  // Makes a producer and its topic handle. Null on failure, with `failure` saying which step
+  // failed and why; nothing is left allocated then.
+  static std::unique_ptr<Producer> Create(const ProducerSettings& settings, SetupFailure& failure);
+
+  Producer(const Producer&) = delete;
+  Producer& operator=(const Producer&) = delete;
+  // Releases the handles without waiting: messages still queued are dropped unreported. Call
+  // WaitForDeliveries (and Purge) first to settle them.
+  ~Producer();
+
+  // Hands one message over, to the partitioner's choice of partition. No error: taken and
+  // counted as accepted. A full queue: not taken, not counted. Any other error: refused for
+  // good and counted as such.
+  Error Produce(const Message& message);
+
+  // Hands the messages over in one call, in order, setting each one's `error` as Produce would
+  // return it. A full queue may refuse a message and take a later one: call this only when
+  // HasRoomFor(messages) if the order matters.
+  void ProduceBatch(std::span<Message> messages);
+
+  // True when the queue certainly takes all of `messages` now: the messages accepted and not yet
+  // settled, and their payload and key bytes, plus these stay within the configured
+  // queue.buffering.max.messages and queue.buffering.max.kbytes.
+  bool HasRoomFor(std::span<const Message> messages) const;
+
+  // Serves delivery reports for up to `timeoutMs` (0: only those ready). Returns how many
+  // events were served.
+  int Poll(int timeoutMs);
+
+  // Serves delivery reports until none are outstanding or `timeoutMs` passes, calling `onStep`
+  // (when given) after each step of at most 100 ms. True when nothing is outstanding at the end.
+  bool WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>& onStep = nullptr);
+
+  // Drops the messages still queued or in flight; each is reported as failed at the next poll.
+  void Purge();
+
+  const ProducerCounts& Counts() const { return counts_; }
+
+ private:
+  struct HandleRelease {
+    void operator()(rd_kafka_s* handle) const;
+    void operator()(rd_kafka_topic_s* handle) const;
+  };
+
+  // The queue limits as configured; librdkafka refuses a message with a full queue when it
+  // would pass either.
+  struct QueueLimits {
+    uint64_t messages = 0;
+    uint64_t bytes = 0;
+  };
+
+  Producer() = default;
+  static void OnDelivery(rd_kafka_s* handle, const rd_kafka_message_s* message, void* opaque);
+  void CountHandedOver(const Message& message, Error error);
+
+  // Declared before the handles: librdkafka's delivery callback points at this object, and the
+  // counts must outlive the handles' release. The topic is released before the producer.
+  ProducerCounts counts_;
+  uint64_t acceptedBytes_ = 0;  // payload and key bytes of the accepted messages
+  uint64_t settledBytes_ = 0;   // those of the settled ones
+  QueueLimits limits_;
+  std::unique_ptr<rd_kafka_s, HandleRelease> producer_;
+  std::unique_ptr<rd_kafka_topic_s, HandleRelease> topic_;
+  // ProduceBatch's librdkafka messages, kept from call to call so that batches allocate nothing.
+  std::vector<rd_kafka_message_s> batch_;
+};
+
+}  // namespace Kafka
