@@ -21,23 +21,23 @@ int64_t DatetimeFromText(const char* text, uint64_t length, IO_Datetimes::Dateti
   return ns;
 }
 
-void StoreFixedFromText(int32_t type, unsigned char* cell, const std::string* value,
+void StoreFixedFromText(int32_t type, unsigned char* cell, const TextCell& value,
                         IO_Datetimes::DatetimeParser& parser) {
   if (!IsKnownColumnType(type)) return;
-  const char* text = value != nullptr ? value->data() : nullptr;
-  const uint64_t length = value != nullptr ? value->size() : 0;
+  const char* text = value.null ? nullptr : value.text.data();
+  const uint64_t length = value.null ? 0 : value.text.size();
   switch (column_types_lookup[type].StorageType) {
     case st_int32: {
       int v = _null_value_int;
-      if (value != nullptr) MiniFrad::ConvertCharsToINT<int>(&v, text, length, _null_value_int);
+      if (!value.null) MiniFrad::ConvertCharsToINT<int>(&v, text, length, _null_value_int);
       StoreCell(cell, v);
       return;
     }
     case st_int64: {
       long v = _null_value_bigint;
-      if (value != nullptr && type == kDateTimeType) {
+      if (!value.null && type == kDateTimeType) {
         v = DatetimeFromText(text, length, parser);
-      } else if (value != nullptr) {
+      } else if (!value.null) {
         MiniFrad::ConvertCharsToINT<long>(&v, text, length, _null_value_bigint);
       }
       StoreCell(cell, v);
@@ -46,14 +46,14 @@ void StoreFixedFromText(int32_t type, unsigned char* cell, const std::string* va
     case st_float: {
       const auto null = std::bit_cast<float>(_null_value_float);
       float v = null;
-      if (value != nullptr) MiniFrad::ConvertCharsToFLT<float>(&v, text, length, null);
+      if (!value.null) MiniFrad::ConvertCharsToFLT<float>(&v, text, length, null);
       StoreCell(cell, v);
       return;
     }
     case st_double: {
       const auto null = std::bit_cast<double>(_null_value_bigfloat);
       double v = null;
-      if (value != nullptr) MiniFrad::ConvertCharsToFLT<double>(&v, text, length, null);
+      if (!value.null) MiniFrad::ConvertCharsToFLT<double>(&v, text, length, null);
       StoreCell(cell, v);
       return;
     }

@@ -1,6 +1,6 @@
-// Row editing of a MiniFrad: a whole table built from a grid of texts, and
-// one row of texts appended, each value converted to its column's storage
-// class on the way in.
+// Row editing of a MiniFrad: a whole table built from a grid of texts
+// (through MiniFradBuilder), and one row of texts appended, each value
+// converted to its column's storage class on the way in.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "table/cell_bytes.h"
 #include "table/cell_input.h"
 #include "table/mini_frad.h"
+#include "table/mini_frad_builder.h"
 
 using cellinput::StoreCell;
 
@@ -20,6 +21,12 @@ const uint64_t kMaxText = static_cast<uint64_t>(column_types_lookup[6].Width);
 // The value of column `col` in a row, null when the row is shorter.
 const std::string* ValueAt(const std::vector<std::string>& row, int64_t col) {
   return static_cast<uint64_t>(col) < row.size() ? &row[col] : nullptr;
+}
+
+// The same as a cell for the builder: a text cut to the limit, or null.
+TextCell CellAt(const std::vector<std::string>& row, size_t col) {
+  if (col >= row.size()) return TextCell::Null();
+  return {std::string_view(row[col]).substr(0, kMaxText)};
 }
 
 // Bytes a value takes in cMint: the text cut to `limit`, or one zero byte
@@ -47,59 +54,31 @@ MiniFrad MiniFrad::GenMiniFrad(const std::string& name, const std::vector<int32_
                                std::vector<std::string> names) {
   // Type codes from the caller index the catalogue only once checked.
   if (!std::all_of(types.begin(), types.end(), [](int32_t t) { return IsKnownColumnType(t); })) return {};
-  for (size_t i = names.size(); i < types.size(); ++i) names.push_back("Column" + std::to_string(i));
+  std::vector<MiniFradBuilder::Column> columns(types.size());
+  for (size_t j = 0; j < types.size(); ++j) {
+    columns[j].name = j < names.size() ? std::move(names[j]) : "Column" + std::to_string(j);
+    columns[j].type = types[j];
+    if (column_types_lookup[types[j]].StorageType != st_text) continue;
+    columns[j].textLimit = static_cast<int32_t>(kMaxText);
+    for (const auto& row : rows) columns[j].textBytes += MiniFradBuilder::HeapBytes(CellAt(row, j));
+  }
+  MiniFradBuilder builder;
+  if (!builder.Start(name, static_cast<int64_t>(rows.size()), columns)) return {};
+  // Column by column, a batch of rows at a time.
+  constexpr size_t kBatch = 1024;
+  std::vector<TextCell> batch;
+  batch.reserve(std::min(rows.size(), kBatch));
+  for (size_t j = 0; j < types.size(); ++j) {
+    if (column_types_lookup[types[j]].StorageType == st_none) continue;
+    for (size_t from = 0; from < rows.size(); from += kBatch) {
+      batch.clear();
+      const size_t to = std::min(rows.size(), from + kBatch);
+      for (size_t k = from; k < to; ++k) batch.push_back(CellAt(rows[k], j));
+      if (!builder.WriteTexts(static_cast<int64_t>(j), static_cast<int64_t>(from), batch)) return {};
+    }
+  }
   MiniFrad table;
-  table.Name = name;
-  try {
-    table.Set(static_cast<int64_t>(rows.size()), std::move(names), types, {});
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  // Set refuses a row too wide for the 32-bit column offsets and claims no
-  // rows when the cells could not be had; either makes no table.
-  if (!table.Loaded || table.NbRows != static_cast<int64_t>(rows.size()) || !table.LayoutDescribesStorage()) {
-    return {};
-  }
-  if (rows.empty()) return table;
-
-  // The heap is sized once for every text, missing values included.
-  uint64_t heap = 0;
-  bool anyText = false;
-  for (int64_t j = 0; j < table.NbCols; ++j) {
-    if (table.StorageOf(j) != st_text) continue;
-    anyText = true;
-    for (const auto& row : rows) heap += StoredLength(ValueAt(row, j), kMaxText);
-  }
-  if (anyText && !table.ResizeCMint(heap)) return {};
-
-  IO_Datetimes::DatetimeParser parser;
-  const auto count = static_cast<uint64_t>(table.NbRows);
-  uint64_t at = 0;
-  for (int64_t j = 0; j < table.NbCols; ++j) {
-    const int32_t storage = table.StorageOf(j);
-    unsigned char* cells = table.cTile + count * static_cast<uint64_t>(table.ColOffsets[j]);
-    if (storage != st_text) {
-      const auto stride = static_cast<uint64_t>(table.ColStride[j]);
-      for (uint64_t k = 0; k < count; ++k) {
-        cellinput::StoreFixedFromText(table.ColTypes[j], cells + k * stride, ValueAt(rows[k], j), parser);
-      }
-      continue;
-    }
-    unsigned char* lengths = cells + count * TextStride.first;
-    for (uint64_t k = 0; k < count; ++k) {
-      const std::string* value = ValueAt(rows[k], j);
-      const auto length = static_cast<uint16_t>(StoredLength(value, kMaxText));
-      if (value != nullptr) {
-        MemCpy(table.cMint + at, reinterpret_cast<const unsigned char*>(value->data()), length, 0);
-        table.ColSizes[j] = std::max<int32_t>(table.ColSizes[j], length);
-      } else {
-        table.cMint[at] = 0;
-      }
-      StoreCell(cells + k * TextStride.first, at);
-      StoreCell(lengths + k * TextStride.second, length);
-      at += length;
-    }
-  }
+  if (!builder.Finish(table)) return {};
   return table;
 }
 
@@ -169,7 +148,9 @@ bool MiniFrad::AddRow(const std::vector<std::string>& values) {
   IO_Datetimes::DatetimeParser parser;
   for (long c = 0; c < NbCols; ++c) {
     if (StorageOf(c) == st_text) continue;
-    cellinput::StoreFixedFromText(ColTypes[c], GetCTilePtr(row, c, 0), ValueAt(values, c), parser);
+    const std::string* value = ValueAt(values, c);
+    cellinput::StoreFixedFromText(ColTypes[c], GetCTilePtr(row, c, 0),
+                                  value != nullptr ? TextCell{*value} : TextCell::Null(), parser);
   }
   return true;
 }

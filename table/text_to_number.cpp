@@ -1,45 +1,84 @@
-// Conversion of cell texts to int32, int64, float and double cells while a
-// table is filled from text. A text that is not exactly one number stores the
-// failure value (the column's null) instead; nothing is reported.
+// The table's text-to-number conversion (see text_to_number.h) and the
+// MiniFrad conversions of cell texts built on it: a text that is not exactly
+// one number stores the failure value (the column's null); nothing is
+// reported.
+#include "table/text_to_number.h"
+
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 #include <fast_float/fast_float.h>
 
 #include "table/mini_frad.h"
 
+namespace MF {
+
+namespace {
+
+std::string_view WithoutPlus(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  return text;
+}
+
+// For a float text fast_float read as an infinity or a zero: true when the
+// text spells a magnitude outside the type rather than "inf" or a zero.
+bool OutOfRange(std::string_view text, bool infinite) {
+  const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (infinite) return text[first] != 'i' && text[first] != 'I';
+  // A zero read from nonzero digits before the exponent is an underflow.
+  for (size_t i = first; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] >= '1' && text[i] <= '9') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+template <typename T>
+bool ReadNumber(std::string_view text, T& out, NumberSyntax syntax) {
+  if (syntax.leadingPlus) text = WithoutPlus(text);
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  T value{};
+  if constexpr (std::is_integral_v<T>) {
+    // std::from_chars takes no "+", no blanks and no base prefix, and fails on
+    // a value beyond T instead of wrapping.
+    const std::from_chars_result read = std::from_chars(text.data(), end, value, 10);
+    if (read.ec != std::errc() || read.ptr != end) return false;
+  } else {
+    // Releases of fast_float from 4.0 on flag magnitudes beyond T as out of
+    // range while storing the infinity or zero; older ones report success.
+    // Either way the value is taken here and the range judged below.
+    const fast_float::from_chars_result read = fast_float::from_chars(text.data(), end, value);
+    const bool parsed = read.ec == std::errc() || read.ec == std::errc::result_out_of_range;
+    if (!parsed || read.ptr != end) return false;
+    if (syntax.refuseOutOfRange && (std::isinf(value) || value == 0) && OutOfRange(text, std::isinf(value)))
+      return false;
+  }
+  out = value;
+  return true;
+}
+
+template bool ReadNumber<int32_t>(std::string_view, int32_t&, NumberSyntax);
+template bool ReadNumber<int64_t>(std::string_view, int64_t&, NumberSyntax);
+template bool ReadNumber<float>(std::string_view, float&, NumberSyntax);
+template bool ReadNumber<double>(std::string_view, double&, NumberSyntax);
+
+}  // namespace MF
+
 template <typename T>
 requires std::same_as<T, int> || std::same_as<T, long>
 void MiniFrad::ConvertCharsToINT(T* dst, const char* text, unsigned long length, const T& failure) {
   if (dst == nullptr) return;
-  if (text == nullptr || length == 0) {
-    *dst = failure;
-    return;
-  }
-  // std::from_chars takes no "+", no blanks and no base prefix, and fails on a
-  // value beyond T instead of wrapping.
-  const char* end = text + length;
-  T value{};
-  const std::from_chars_result read = std::from_chars(text, end, value, 10);
-  *dst = read.ec == std::errc() && read.ptr == end ? value : failure;
+  if (text == nullptr || !MF::ReadNumber<T>(std::string_view(text, length), *dst)) *dst = failure;
 }
 
 template <typename T>
 requires std::same_as<T, float> || std::same_as<T, double>
 void MiniFrad::ConvertCharsToFLT(T* dst, const char* text, unsigned long length, const T& failure) {
   if (dst == nullptr) return;
-  if (text == nullptr || length == 0) {
-    *dst = failure;
-    return;
-  }
-  const char* end = text + length;
-  T value{};
-  const fast_float::from_chars_result read = fast_float::from_chars(text, end, value);
-  // Magnitudes beyond T are still numbers: an infinity or a zero of the text's
-  // sign. Releases of fast_float from 4.0 on flag them as out of range while
-  // storing that value; older ones report success.
-  const bool parsed = read.ec == std::errc() || read.ec == std::errc::result_out_of_range;
-  *dst = parsed && read.ptr == end ? value : failure;
+  if (text == nullptr || !MF::ReadNumber<T>(std::string_view(text, length), *dst)) *dst = failure;
 }
 
 // The four conversions a table uses; no other type is accepted.

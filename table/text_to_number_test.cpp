@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "table/mini_frad.h"
+#include "table/text_to_number.h"
 
 namespace {
 
@@ -207,6 +210,47 @@ TEST(ConvertCharsToFLTTest, FailureIsTheCallersValue) {
   int i = 1;
   MiniFrad::ConvertCharsToINT<int>(&i, nullptr, 3, _null_value_int);
   EXPECT_EQ(i, _null_value_int);
+}
+
+// The syntax flags widen or narrow the default: a leading "+", and floats
+// out of the type's range. The strict form refuses exactly what
+// std::from_chars reports as out of range.
+TEST(ReadNumberTest, SyntaxFlags) {
+  const MF::NumberSyntax plus{.leadingPlus = true};
+  const MF::NumberSyntax strict{.leadingPlus = true, .refuseOutOfRange = true};
+  struct Case {
+    std::string text;
+    bool byDefault, withPlus, strictly;
+  };
+  const std::vector<Case> cases = {
+      {"+5", false, true, true},        {"+-5", false, false, false},  {"+", false, false, false},
+      {"++5", false, false, false},     {"+inf", false, true, true},   {"1e400", true, true, false},
+      {"-1e400", true, true, false},    {"1e-400", true, true, false}, {"0e-400", true, true, true},
+      {"0.000e999999", true, true, true}, {"4.9e-324", true, true, true}, {"2e-324", true, true, false},
+      {"-Infinity", true, true, true},  {"nan(x_1)", true, true, true}, {"1.8e308", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = 0;
+    EXPECT_EQ(MF::ReadNumber(c.text, value), c.byDefault);
+    EXPECT_EQ(MF::ReadNumber(c.text, value, plus), c.withPlus);
+    EXPECT_EQ(MF::ReadNumber(c.text, value, strict), c.strictly);
+    const std::string_view unsigned_text = c.text[0] == '+' && c.text.size() > 1 && c.text[1] != '-'
+                                               ? std::string_view(c.text).substr(1)
+                                               : std::string_view(c.text);
+    double twin = 0;
+    const auto [end, error] = std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), twin);
+    const bool twinRead = error == std::errc() && end == unsigned_text.data() + unsigned_text.size();
+    EXPECT_EQ(c.strictly, twinRead);
+    if (twinRead && MF::ReadNumber(c.text, value, strict)) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(twin));
+    }
+  }
+  int32_t i = 7;
+  EXPECT_TRUE(MF::ReadNumber("+12", i, plus));
+  EXPECT_EQ(i, 12);
+  EXPECT_FALSE(MF::ReadNumber("+2147483648", i, strict));
+  EXPECT_EQ(i, 12);  // unchanged on refusal
 }
 
 }  // namespace

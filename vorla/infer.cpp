@@ -1,32 +1,18 @@
 // Column type inference for vorla import (see infer.h).
 #include "vorla/infer.h"
 
-#include <charconv>
 #include <climits>
 
 #include "datetime/datetime_parser.h"
 #include "table/column_types.h"
+#include "table/text_to_number.h"
 
 namespace Vorla {
 
 namespace {
 
-// The text without one leading "+", which from_chars does not take; "+-1" stays invalid.
-std::string_view WithoutPlus(std::string_view text) {
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-  return text;
-}
-
-template <typename Number>
-bool ParseWhole(std::string_view text, Number& out) {
-  text = WithoutPlus(text);
-  if (text.empty()) return false;
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  out = value;
-  return true;
-}
+// vorla's number texts: a "+" is taken, and a float beyond the double range is not a number.
+constexpr MF::NumberSyntax kStrict{.leadingPlus = true, .refuseOutOfRange = true};
 
 bool SameShape(const IO_Datetimes::DateTimeSpec& a, const IO_Datetimes::DateTimeSpec& b) {
   return a.dateSeparator == b.dateSeparator && a.dateTimeSeparator == b.dateTimeSeparator &&
@@ -38,20 +24,20 @@ bool SameShape(const IO_Datetimes::DateTimeSpec& a, const IO_Datetimes::DateTime
 
 bool ParseInt32(std::string_view text, int32_t& out) {
   int32_t value = 0;
-  if (!ParseWhole(text, value) || value == INT32_MIN) return false;
+  if (!MF::ReadNumber(text, value, kStrict) || value == INT32_MIN) return false;
   out = value;
   return true;
 }
 
 bool ParseInt64(std::string_view text, int64_t& out) {
   int64_t value = 0;
-  if (!ParseWhole(text, value) || value == INT64_MIN) return false;
+  if (!MF::ReadNumber(text, value, kStrict) || value == INT64_MIN) return false;
   out = value;
   return true;
 }
 
 bool ParseFloat64(std::string_view text, double& out) {
-  return ParseWhole(text, out);
+  return MF::ReadNumber(text, out, kStrict);
 }
 
 bool DateTimeShape::Add(std::string_view text) {
