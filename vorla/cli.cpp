@@ -62,6 +62,10 @@ int RunVorla(int argc, char** argv) {
   streamCmd->add_option("--start", stream.start, "First row (default 0)");
   streamCmd->add_flag("--no-loop", noLoop, "Stop after the last row instead of starting again at row 0");
   streamCmd->add_option("--key", stream.keyColumn, "Column whose cell text is each message's key");
+  streamCmd->add_option("--format", stream.format,
+                        "Payload: messages (default), json or csv, each row as export --format messages, "
+                        "jsonl or csv writes it, without the line end")
+      ->check(CLI::IsMember({"messages", "json", "csv"}));
   streamCmd->add_option("-X", stream.properties, "librdkafka setting property=value (repeatable)")
       ->allow_extra_args(false);
   streamCmd->add_option("--flush-timeout", stream.flushTimeoutMs,
