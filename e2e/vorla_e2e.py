@@ -63,6 +63,17 @@ class CommandLineTest(VorlaTest):
             with self.subTest(args=args):
                 self.assertNotEqual(vorla(*args).returncode, 0)
 
+    def test_wrong_command_lines_are_usage_errors(self):
+        table = self.make_table()
+        for args, reason in ((("export", table, "--format", "xml"), b"--format"),
+                             (("stream", table, "--format", "jsonl"), b"--format"),
+                             (("stream", table, "--interval", "soon"), b"--interval"),
+                             (("export",), b"FILE")):
+            with self.subTest(args=args):
+                done = vorla(*args)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(reason, done.stderr)
+
     def test_info_and_head(self):
         table = self.make_table()
         info = vorla("info", table)

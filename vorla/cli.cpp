@@ -1,5 +1,5 @@
 // The command line of vorla (see cli.h). CLI11 reports parse failures as exceptions of
-// its own; they are caught right here and turned into its usual messages and exit codes.
+// its own; they are caught right here and turned into its usual messages and status 2.
 #include "vorla/cli.h"
 
 #include <unistd.h>
@@ -74,7 +74,9 @@ int RunVorla(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // app.exit prints the help (status 0) or the reason; CLI11's own failure codes (100 and
+    // up) all mean a wrong command line, which vorla reports as status 2.
+    return app.exit(e) == 0 ? 0 : 2;
   }
 
   if (*importCmd) {
