@@ -41,6 +41,7 @@ bool ParseRowFormat(std::string_view name, RowFormat& out) {
 JsonRowEncoder::JsonRowEncoder(const MiniFrad& table) : cells_(table) {
   nameEnds_.reserve(cells_.Columns());
   for (size_t c = 0; c < cells_.Columns(); ++c) {
+    if (c != 0) names_.push_back(',');
     AppendJsonString(names_, table.ColNames[c]);
     names_.push_back(':');
     nameEnds_.push_back(names_.size());
@@ -53,7 +54,6 @@ bool JsonRowEncoder::Encode(long row, std::string& out) const {
   CellView cell;
   size_t nameStart = 0;
   for (size_t c = 0; c < nameEnds_.size(); ++c) {
-    if (c != 0) out.push_back(',');
     out.append(names_, nameStart, nameEnds_[c] - nameStart);
     nameStart = nameEnds_[c];
     if (!cells_.Read(c, row, buffer, cell)) return false;

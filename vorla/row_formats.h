@@ -42,7 +42,7 @@ class JsonRowEncoder {
 
  private:
   CellReader cells_;
-  std::string names_;             // `"name":` of each column, escaped, one after the other
+  std::string names_;             // `"name":` of each column, escaped, joined by commas
   std::vector<size_t> nameEnds_;  // where each column's piece ends in names_
 };
 
