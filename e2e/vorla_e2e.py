@@ -1,6 +1,8 @@
 """The vorla program as a process: help texts, strict JSON Lines checked by Python's json module,
 and `vorla stream` against the mock broker, read back with python3-kafka."""
 
+import csv
+import io
 import json
 import math
 import os
@@ -19,6 +21,17 @@ CSV = (
     '3,gamma,-1e-300,\x01\x1f control\r\n'
     '4,delta,7,\r\n'
 )
+
+# Every kind of cell the payload formats render: a date-time, doubles with nan and inf, an
+# integer beyond a double's precision, texts with quotes, commas and line breaks, and nulls.
+TYPED_CSV = (
+    'id,when,score,big,note\r\n'
+    '1,2024-01-31 12:00:00,2.5,9007199254740993,"comma, and ""quotes"""\r\n'
+    '2,,nan,,"line\nbreak\\"\r\n'
+    '3,1999-12-31 23:59:59,inf,-5,\r\n'
+    ',2000-02-29 00:00:00,-1e-300,7,""\r\n'
+)
+TYPED_TYPES = "INT,DATETIME,BIG FLOAT,BIG INT,TEXT"
 
 
 def vorla(*args, **kwargs):
@@ -62,6 +75,17 @@ class CommandLineTest(VorlaTest):
         for args in ((), ("nosuch",), ("export",), ("export", "x", "--format", "xml")):
             with self.subTest(args=args):
                 self.assertNotEqual(vorla(*args).returncode, 0)
+
+    def test_wrong_command_lines_are_usage_errors(self):
+        table = self.make_table()
+        for args, reason in ((("export", table, "--format", "xml"), b"--format"),
+                             (("stream", table, "--format", "jsonl"), b"--format"),
+                             (("stream", table, "--interval", "soon"), b"--interval"),
+                             (("export",), b"FILE")):
+            with self.subTest(args=args):
+                done = vorla(*args)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(reason, done.stderr)
 
     def test_info_and_head(self):
         table = self.make_table()
@@ -165,6 +189,48 @@ class StreamTest(VorlaTest):
         got = harness.read_topic_python(self.broker.address)
         self.assertEqual([k for k, _ in got], [None, None])
         self.assertIn(b'"name":"gamma"', got[0][1])
+
+    def stream_values(self, table, payload_format):
+        """The messages of one pass over `table` in `payload_format` (once per test: the topic
+        then holds that pass only)."""
+        done = self.stream(table, "--format", payload_format, "--interval", "0", "--no-loop")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return [v for _, v in harness.read_topic_python(self.broker.address)]
+
+    def test_json_payloads_are_the_jsonl_export_lines(self):
+        table = self.make_table(TYPED_CSV, "--types", TYPED_TYPES)
+        values = self.stream_values(table, "json")
+        exported = vorla("export", table, "--format", "jsonl").stdout
+        self.assertEqual(b"".join(v + b"\n" for v in values), exported)
+        rows = [json.loads(v, parse_constant=reject_constant) for v in values]
+        self.assertEqual(rows[0], {"id": 1, "when": rows[0]["when"], "score": 2.5, "big": 9007199254740993,
+                                   "note": 'comma, and "quotes"'})
+        self.assertEqual([type(r["id"]) for r in rows], [int, int, int, type(None)])
+        self.assertEqual([r["score"] for r in rows], [2.5, None, None, -1e-300])  # nan, inf: null
+        self.assertEqual([r["big"] for r in rows], [9007199254740993, None, -5, 7])
+        self.assertEqual([r["note"] for r in rows], ['comma, and "quotes"', "line\nbreak\\", None, ""])
+        whens = [r["when"] for r in rows]
+        self.assertIsNone(whens[1])
+        for when, day in zip(whens[0:1] + whens[2:], ("2024-01-31 12:00:00", "1999-12-31 23:59:59",
+                                                         "2000-02-29 00:00:00")):
+            self.assertIsInstance(when, str)
+            self.assertTrue(when.startswith(day), when)
+
+    def test_csv_payloads_are_the_csv_export_records(self):
+        table = self.make_table(TYPED_CSV, "--types", TYPED_TYPES)
+        values = self.stream_values(table, "csv")
+        exported = vorla("export", table, "--format", "csv").stdout.decode()
+        expected = list(csv.reader(io.StringIO(exported, newline="")))[1:]
+        got = [next(csv.reader(io.StringIO(v.decode(), newline=""))) for v in values]
+        self.assertEqual(got, expected)
+        self.assertEqual(got[1], ["2", "", "nan", "", "line\nbreak\\"])
+        self.assertEqual(got[3][4], "")
+        self.assertFalse(any(v.endswith(b"\n") for v in values))
+
+    def test_messages_format_gives_the_exported_messages(self):
+        table = self.make_table(TYPED_CSV, "--types", TYPED_TYPES)
+        exported = vorla("export", table, "--format", "messages").stdout
+        self.assertEqual(b"".join(v + b"\n" for v in self.stream_values(table, "messages")), exported)
 
     def test_unknown_setting_is_refused(self):
         done = self.stream(self.make_table(), "-X", "no.such.setting=1", "--count", "1")

@@ -1,5 +1,5 @@
 // The command line of vorla (see cli.h). CLI11 reports parse failures as exceptions of
-// its own; they are caught right here and turned into its usual messages and exit codes.
+// its own; they are caught right here and turned into its usual messages and status 2.
 #include "vorla/cli.h"
 
 #include <unistd.h>
@@ -62,6 +62,10 @@ int RunVorla(int argc, char** argv) {
   streamCmd->add_option("--start", stream.start, "First row (default 0)");
   streamCmd->add_flag("--no-loop", noLoop, "Stop after the last row instead of starting again at row 0");
   streamCmd->add_option("--key", stream.keyColumn, "Column whose cell text is each message's key");
+  streamCmd->add_option("--format", stream.format,
+                        "Payload: messages (default), json or csv, each row as export --format messages, "
+                        "jsonl or csv writes it, without the line end")
+      ->check(CLI::IsMember({"messages", "json", "csv"}));
   streamCmd->add_option("-X", stream.properties, "librdkafka setting property=value (repeatable)")
       ->allow_extra_args(false);
   streamCmd->add_option("--flush-timeout", stream.flushTimeoutMs,
@@ -70,7 +74,9 @@ int RunVorla(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // app.exit prints the help (status 0) or the reason; CLI11's own failure codes (100 and
+    // up) all mean a wrong command line, which vorla reports as status 2.
+    return app.exit(e) == 0 ? 0 : 2;
   }
 
   if (*importCmd) {

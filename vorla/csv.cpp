@@ -80,18 +80,23 @@ CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink) {
 }
 
 void AppendCsvField(std::string& out, std::string_view text, char delimiter) {
-  const bool quote = text.empty() || text.substr(0, kUtf8Bom.size()) == kUtf8Bom ||
-                     text.find_first_of(std::string_view("\"\r\n", 3)) != std::string_view::npos ||
-                     text.find(delimiter) != std::string_view::npos;
+  // One pass over the bytes: this runs for every text cell of an export or a stream.
+  bool quote = text.empty() || text.starts_with(kUtf8Bom);
+  for (size_t i = 0; i < text.size() && !quote; ++i) {
+    const char c = text[i];
+    quote = c == '"' || c == '\r' || c == '\n' || c == delimiter;
+  }
   if (!quote) {
     out.append(text);
     return;
   }
   out.push_back('"');
-  for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  size_t from = 0;
+  for (size_t at; (at = text.find('"', from)) != std::string_view::npos; from = at + 1) {
+    out.append(text, from, at + 1 - from);
+    out.push_back('"');
   }
+  out.append(text, from);
   out.push_back('"');
 }
 

@@ -109,6 +109,7 @@ TEST(AppendCsvField, QuotesOnlyWhenNeeded) {
       {"a,b", "\"a,b\""},       {"say \"x\"", "\"say \"\"x\"\"\""},
       {"l1\nl2", "\"l1\nl2\""}, {"cr\r", "\"cr\r\""},
       {" padded ", " padded "}, {"\xEF\xBB\xBFx", "\"\xEF\xBB\xBFx\""},
+      {"\"", "\"\"\"\""},         {"\"\"x\"", "\"\"\"\"\"x\"\"\""},
   };
   for (const auto& c : cases) {
     std::string out = "<";

@@ -15,9 +15,9 @@ enum class ExportFormat { kCsv, kJsonLines, kMessages };
 // "csv", "jsonl" or "messages".
 bool ParseExportFormat(std::string_view name, ExportFormat& out);
 
-// Writes a header line (CSV) and every row of `table` to `out`. CSV: a null is an empty field,
-// an empty text is "", numbers are written so that they read back to the same value. JSON
-// Lines: {"name":value,...} with numbers, strings and null; a non-finite number is null.
+// Writes a header line (CSV) and every row of `table` to `out`, each row as its encoder of
+// row_formats.h writes it (CSV: the csv record; JSON Lines: the json object; messages: the row
+// message) followed by a line end. CSV reads back to the same value in every cell.
 // False, with `error` set, when a cell cannot be read or writing fails; rows written before
 // stay written.
 bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::string& error);

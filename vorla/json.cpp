@@ -1,6 +1,8 @@
 // JSON string writing (see json.h).
 #include "vorla/json.h"
 
+#include <array>
+
 namespace Vorla {
 
 namespace {
@@ -27,18 +29,27 @@ size_t Utf8SequenceLength(std::string_view s) {
   return 0;
 }
 
+// The bytes a JSON string holds as they are: printable ASCII other than '"' and '\\'.
+constexpr std::array<bool, 256> MakePlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = MakePlainBytes();
+
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (size_t i = 0; i < text.size();) {
+    // Runs of bytes that need nothing are copied in one piece.
+    size_t end = i;
+    while (end < text.size() && kPlain[static_cast<unsigned char>(text[end])]) ++end;
+    out.append(text, i, end - i);
+    if (end == text.size()) break;
+    i = end;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
     if (c >= 0x80) {
       const size_t n = Utf8SequenceLength(text.substr(i));
       if (n == 0) {

@@ -15,7 +15,7 @@
 #include <span>
 
 #include "kafka/producer.h"
-#include "kafka/row_message.h"
+#include "vorla/row_formats.h"
 #include "vorla/table_file.h"
 #include "table/mini_frad.h"
 
@@ -72,11 +72,11 @@ constexpr size_t kBatchRows = 64;
 // The publishing run over a loaded table with a ready producer.
 class Publisher {
  public:
-  Publisher(const StreamOptions& options, MiniFrad& table, long keyColumn, Kafka::Producer& producer,
-            StreamTotals& totals)
+  Publisher(const StreamOptions& options, MiniFrad& table, RowFormat format, long keyColumn,
+            Kafka::Producer& producer, StreamTotals& totals)
       : options_(options),
         table_(table),
-        encoder_(table),
+        encoder_(table, format),
         keyColumn_(keyColumn),
         producer_(producer),
         totals_(totals) {}
@@ -105,8 +105,8 @@ class Publisher {
       const int64_t now = NowNs();
       if (handed == 0) firstSend = now;
       lastSend = now;
-      Encode(row, rows);
-      if (!Hand(rows)) break;
+      const size_t encoded = Encode(row, rows);
+      if (!Hand(encoded) || encoded < rows) break;
       handed += rows;
       if (interval > 0 || handed - polledAt >= kPollEvery) {
         producer_.Poll(0);
@@ -134,10 +134,14 @@ class Publisher {
   }
 
  private:
-  // Encodes rows [row, row + rows) into the batch's messages and keys.
-  void Encode(long row, size_t rows) {
+  // Encodes rows [row, row + rows) into the batch's messages and keys. Returns how many rows
+  // were encoded: all, or those before the first that cannot be (noted in the totals).
+  size_t Encode(long row, size_t rows) {
     for (size_t i = 0; i < rows; ++i) {
-      encoder_.Encode(row + static_cast<long>(i), messages_[i]);
+      if (!encoder_.Encode(row + static_cast<long>(i), messages_[i])) {
+        totals_.unreadableRow = row + static_cast<long>(i);
+        return i;
+      }
       Kafka::Message& message = batch_[i];
       message = Kafka::Message{};
       message.payload = messages_[i];
@@ -146,6 +150,7 @@ class Publisher {
         message.key = keys_[i];
       }
     }
+    return rows;
   }
 
   // Hands the first `rows` messages of the batch to the producer, in order. False when the run
@@ -199,7 +204,7 @@ class Publisher {
 
   const StreamOptions& options_;
   MiniFrad& table_;
-  RowMessage::Encoder encoder_;
+  RowEncoder encoder_;
   long keyColumn_;
   Kafka::Producer& producer_;
   StreamTotals& totals_;
@@ -269,6 +274,12 @@ int RunStream(const StreamOptions& options) {
                  static_cast<long long>(options.start), static_cast<long long>(table.NbRows - 1));
     return 2;
   }
+  RowFormat format;
+  if (!ParseRowFormat(options.format, format)) {
+    std::fprintf(stderr, "vorla stream: --format: unknown format '%s' (messages, json or csv)\n",
+                 options.format.c_str());
+    return 2;
+  }
   long keyColumn = -1;
   if (!options.keyColumn.empty() && (keyColumn = FindColumn(table, options.keyColumn)) < 0) {
     std::fprintf(stderr, "vorla stream: --key: no column named '%s'\n", options.keyColumn.c_str());
@@ -290,11 +301,16 @@ int RunStream(const StreamOptions& options) {
     stopRequested = 0;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    Publisher(options, table, keyColumn, *producer, totals).Run();
+    Publisher(options, table, format, keyColumn, *producer, totals).Run();
     // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
     producer->Purge();
   }  // the producer is closed here, before the summary
   PrintSummary(totals);
+  if (totals.unreadableRow >= 0) {
+    std::fprintf(stderr, "vorla stream: row %lld has a cell that cannot be read\n",
+                 static_cast<long long>(totals.unreadableRow));
+    return 1;
+  }
   return totals.failed + totals.undelivered == 0 ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
-// vorla stream: publishes a table's rows to a Kafka topic with the row encoder of kelvokgen,
-// paced on absolute deadlines, counting deliveries, with a bounded wait for outstanding
-// messages at the end and a summary on standard error.
+// vorla stream: publishes a table's rows to a Kafka topic, one message per row in a payload
+// format of row_formats.h (by default the row message kelvokgen publishes), paced on absolute
+// deadlines, counting deliveries, with a bounded wait for outstanding messages at the end and a
+// summary on standard error.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct StreamOptions {
   int64_t start = 0;                    // first row
   bool loop = true;                     // back to row 0 after the last row
   std::string keyColumn;                // name of the column whose cell text is the key; empty: no key
+  std::string format = "messages";      // payload format: messages, json or csv
   std::vector<std::string> properties;  // librdkafka settings as "name=value"
   uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
 };
@@ -33,10 +35,11 @@ struct StreamTotals {
   uint64_t undelivered = 0;
   double seconds = 0;
   double meanIntervalMs = 0;  // between the first and the last message handed to the producer
+  int64_t unreadableRow = -1;  // the row that stopped the run because a cell of it cannot be read
 };
 
 // The subcommand. Returns the exit status: 0 when every message was delivered, 1 when any
-// failed or the run could not start, 2 for invalid options.
+// failed, a row could not be encoded or the run could not start, 2 for invalid options.
 int RunStream(const StreamOptions& options);
 
 }  // namespace Vorla

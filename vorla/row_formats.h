@@ -1,0 +1,68 @@
+// Per-row encoders of vorla's payload formats, shared by `vorla stream` (one message per row)
+// and `vorla export` (one line per row), so that the two always write the same bytes:
+//   messages  the row message kelvokgen publishes (RowMessage::Encoder);
+//   json      one strict JSON object: {"name":value,...} without white space, numbers as
+//             numbers, texts and date-times as JSON strings, null for a null and for a number
+//             that is not finite;
+//   csv       one RFC 4180 record without its line end, fields in column order: a null is an
+//             empty field, the empty text "", a text quoted when it must be, numbers (nan, inf
+//             and -inf included) as they are.
+// The JSON and CSV encoders take their cells from a CellReader (cell_reader.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kafka/row_message.h"
+#include "vorla/cell_reader.h"
+
+class MiniFrad;
+
+namespace Vorla {
+
+enum class RowFormat { kMessages, kJson, kCsv };
+
+// "messages", "json" or "csv".
+bool ParseRowFormat(std::string_view name, RowFormat& out);
+
+// Each encoder serves rows of one table: the pieces that do not change from row to row (the
+// escaped column names) are made once, with the encoder. Make a new encoder after the table's
+// columns change; the table must outlive it. Encode replaces `out` with the row's bytes,
+// rendering cells straight into it: `out` keeps its capacity, so encoding rows in a loop
+// allocates nothing once it has grown. It returns false when a cell of the row cannot be read
+// (a row outside the table, a text outside the text heap); `out` then holds a part of the row.
+// The messages encoder writes NULL for what it cannot read and never fails.
+
+class JsonRowEncoder {
+ public:
+  explicit JsonRowEncoder(const MiniFrad& table);
+  bool Encode(long row, std::string& out) const;
+
+ private:
+  CellReader cells_;
+  std::string names_;             // `"name":` of each column, escaped, joined by commas
+  std::vector<size_t> nameEnds_;  // where each column's piece ends in names_
+};
+
+class CsvRowEncoder {
+ public:
+  explicit CsvRowEncoder(const MiniFrad& table);
+  bool Encode(long row, std::string& out) const;
+
+ private:
+  CellReader cells_;
+};
+
+// The encoder of one format, chosen at run time.
+class RowEncoder {
+ public:
+  RowEncoder(const MiniFrad& table, RowFormat format);
+  bool Encode(long row, std::string& out) const;
+
+ private:
+  std::variant<RowMessage::Encoder, JsonRowEncoder, CsvRowEncoder> encoder_;
+};
+
+}  // namespace Vorla

@@ -1,0 +1,256 @@
+#include "vorla/row_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "kafka/row_message.h"
+#include "table/mini_frad.h"
+#include "testing/alloc_count.h"
+#include "testing/table_builder.h"
+#include "vorla/export.h"
+
+namespace {
+
+using testsupport::TableBuilder;
+
+constexpr float kFloatNull = std::bit_cast<float>(_null_value_float);
+constexpr double kDoubleNull = std::bit_cast<double>(_null_value_bigfloat);
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int64_t kNoon = 1706702400000000000;  // 2024-01-31 12:00:00
+
+// Loads the table built by a TableBuilder; the stream keeps the cells the table borrows.
+class RowFormatsTest : public ::testing::Test {
+ protected:
+  MiniFrad& Load(const TableBuilder& b) {
+    stream_ = ByteStream(false);
+    table_ = MiniFrad();
+    b.AddRecords(stream_);
+    EXPECT_TRUE(table_.Load(&stream_, true));
+    return table_;
+  }
+  // Row `row` as the encoder of `format` writes it; "!" when the encoder fails.
+  std::string EncodeRow(const TableBuilder& b, Vorla::RowFormat format, long row = 0) {
+    std::string out;
+    return Vorla::RowEncoder(Load(b), format).Encode(row, out) ? out : "!";
+  }
+
+  ByteStream stream_{false};
+  MiniFrad table_;
+};
+
+TEST_F(RowFormatsTest, WhatEachCellContributes) {
+  struct Case {
+    const char* what;
+    TableBuilder table;
+    std::string json;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {"int", TableBuilder(1).Int32("v", {-12}), R"({"v":-12})", "-12"},
+      {"null int", TableBuilder(1).Int32("v", {_null_value_int}), R"({"v":null})", ""},
+      {"big int", TableBuilder(1).Int64("v", {-(1L << 62)}), R"({"v":-4611686018427387904})",
+       "-4611686018427387904"},
+      {"null big int", TableBuilder(1).Int64("v", {_null_value_bigint}), R"({"v":null})", ""},
+      {"float, shortest", TableBuilder(1).Float("v", {0.1f}), R"({"v":0.1})", "0.1"},
+      {"float nan", TableBuilder(1).Float("v", {std::nanf("")}), R"({"v":null})", "nan"},
+      {"float inf", TableBuilder(1).Float("v", {INFINITY}), R"({"v":null})", "inf"},
+      {"null float", TableBuilder(1).Float("v", {kFloatNull}), R"({"v":null})", ""},
+      // Every digit that tells the double apart, unlike the row message's 1234.57.
+      {"big float, shortest", TableBuilder(1).Double("v", {1234.56999999}), R"({"v":1234.56999999})",
+       "1234.56999999"},
+      {"big float tiny", TableBuilder(1).Double("v", {-1e-300}), R"({"v":-1e-300})", "-1e-300"},
+      {"big float nan", TableBuilder(1).Double("v", {std::nan("")}), R"({"v":null})", "nan"},
+      {"big float -inf", TableBuilder(1).Double("v", {-kInf}), R"({"v":null})", "-inf"},
+      {"null big float", TableBuilder(1).Double("v", {kDoubleNull}), R"({"v":null})", ""},
+      {"text", TableBuilder(1).Text("v", {"hello"}), R"({"v":"hello"})", "hello"},
+      {"quotes and comma", TableBuilder(1).Text("v", {"say \"hi\", ok"}), R"({"v":"say \"hi\", ok"})",
+       R"("say ""hi"", ok")"},
+      {"line breaks", TableBuilder(1).Text("v", {"a\nb\r\nc"}), R"({"v":"a\nb\r\nc"})", "\"a\nb\r\nc\""},
+      {"backslash", TableBuilder(1).Text("v", {"c:\\dir\\"}), R"({"v":"c:\\dir\\"})", "c:\\dir\\"},
+      {"control bytes", TableBuilder(1).Text("v", {"\x01\t\x1f"}), R"({"v":"\u0001\t\u001f"})",
+       "\x01\t\x1f"},
+      {"utf-8", TableBuilder(1).Text("v", {"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"}),
+       "{\"v\":\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\"}", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+      {"invalid utf-8", TableBuilder(1).Text("v", {"a\xFF"}), "{\"v\":\"a\xEF\xBF\xBD\"}", "a\xFF"},
+      {"the text NULL", TableBuilder(1).Text("v", {"NULL"}), R"({"v":"NULL"})", "NULL"},
+      {"null text", TableBuilder(1).Text("v", {TableBuilder::NullText()}), R"({"v":null})", ""},
+      {"empty text", TableBuilder(1).Text("v", {""}), R"({"v":""})", R"("")"},
+      {"url text", TableBuilder(1).Text("v", {"http://x?a=1,2"}, 12), R"({"v":"http://x?a=1,2"})",
+       R"("http://x?a=1,2")"},
+      {"date-time", TableBuilder(1).DateTime("v", {kNoon}, "yyyy-mm-dd HH:mm:ss"),
+       R"({"v":"2024-01-31 12:00:00"})", "2024-01-31 12:00:00"},
+      {"date-time, own format", TableBuilder(1).DateTime("v", {kNoon + 5000}, "dd/mm/yyyy HH:mm:ss.nss"),
+       R"({"v":"31/01/2024 12:00:00.000005000"})", "31/01/2024 12:00:00.000005000"},
+      {"null date-time", TableBuilder(1).DateTime("v", {_null_value_bigint}, ""), R"({"v":null})", ""},
+      // A table needs cell bytes in every row, so a classless column sits beside a number.
+      {"NULL column", TableBuilder(1).Classless("v", 1).Int32("n", {1}), R"({"v":null,"n":1})", ",1"},
+      {"columns in order", TableBuilder(1).Int32("a", {1}).Text("b", {"x"}).Text("c", {""}),
+       R"({"a":1,"b":"x","c":""})", R"(1,x,"")"},
+      {"names escaped", TableBuilder(1).Int32("q\"\\\n", {1}), R"({"q\"\\\n":1})", "1"},
+      {"no columns", TableBuilder(0), "{}", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(EncodeRow(c.table, Vorla::RowFormat::kJson), c.json);
+    EXPECT_EQ(EncodeRow(c.table, Vorla::RowFormat::kCsv), c.csv);
+  }
+}
+
+// A table of every cell kind over several rows, nulls and specials spread across them.
+TableBuilder EveryKind() {
+  TableBuilder b(4);
+  b.Int32("id", {1, _null_value_int, -3, 4})
+      .Int64("big", {1L << 40, -7, _null_value_bigint, 0})
+      .Float("f", {1.5f, kFloatNull, std::nanf(""), -INFINITY})
+      .Double("d", {0.1, kInf, kDoubleNull, std::nan("")})
+      .Text("name", {"plain", "a,\"b\"\r\nc", TableBuilder::NullText(), ""})
+      .Text("path", {"c:\\x", "\x01\x7f", "\xC3\xA9", "NULL"})
+      .DateTime("when", {kNoon, _null_value_bigint, 0, kNoon + 123456000}, "yyyy-mm-dd HH:mm:ss.uss");
+  return b;
+}
+
+// export writes each row as the row's encoder output and a line end (CSV after its header).
+TEST_F(RowFormatsTest, ExportWritesTheEncodersRows) {
+  const struct {
+    Vorla::ExportFormat exportFormat;
+    Vorla::RowFormat rowFormat;
+    const char* header;
+  } formats[] = {
+      {Vorla::ExportFormat::kCsv, Vorla::RowFormat::kCsv, "id,big,f,d,name,path,when\n"},
+      {Vorla::ExportFormat::kJsonLines, Vorla::RowFormat::kJson, ""},
+      {Vorla::ExportFormat::kMessages, Vorla::RowFormat::kMessages, ""},
+  };
+  MiniFrad& table = Load(EveryKind());
+  for (const auto& f : formats) {
+    SCOPED_TRACE(static_cast<int>(f.rowFormat));
+    std::string expected = f.header;
+    const Vorla::RowEncoder encoder(table, f.rowFormat);
+    std::string row;
+    for (long r = 0; r < table.NbRows; ++r) {
+      ASSERT_TRUE(encoder.Encode(r, row));
+      expected += row + "\n";
+    }
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    std::string error;
+    EXPECT_TRUE(Vorla::ExportTable(table, f.exportFormat, out, error)) << error;
+    std::string exported(static_cast<size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(exported.data(), 1, exported.size(), out), exported.size());
+    std::fclose(out);
+    EXPECT_EQ(exported, expected);
+  }
+}
+
+// Rows past the first: each cell is read from its own row.
+TEST_F(RowFormatsTest, LaterRowsOfEveryKind) {
+  const TableBuilder b = EveryKind();
+  EXPECT_EQ(EncodeRow(b, Vorla::RowFormat::kJson, 1),
+            R"({"id":null,"big":-7,"f":null,"d":null,"name":"a,\"b\"\r\nc","path":"\u0001)"
+            "\x7f"
+            R"(","when":null})");
+  EXPECT_EQ(EncodeRow(b, Vorla::RowFormat::kCsv, 1), ",-7,,inf,\"a,\"\"b\"\"\r\nc\",\x01\x7f,");
+  EXPECT_EQ(EncodeRow(b, Vorla::RowFormat::kCsv, 2), "-3,,nan,,,\xC3\xA9,1970-01-01 00:00:00.000000");
+}
+
+TEST_F(RowFormatsTest, MessagesAreTheRowMessages) {
+  MiniFrad& table = Load(EveryKind());
+  const Vorla::RowEncoder encoder(table, Vorla::RowFormat::kMessages);
+  std::string got;
+  std::string expected;
+  for (long row = 0; row < table.NbRows; ++row) {
+    ASSERT_TRUE(encoder.Encode(row, got));
+    RowMessage::Encode(table, row, expected);
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// A text whose bytes lie outside the text heap, and a row outside the table, cannot be
+// encoded as JSON or CSV; the row message writes NULL instead.
+TEST_F(RowFormatsTest, UnreadableCellsFailJsonAndCsv) {
+  stream_ = ByteStream(false);
+  TableBuilder(2).Text("t", {"ab", "cd"}).AddRecords(stream_);
+  std::string tile(20, '\0');
+  const uint64_t offsets[2] = {7, 2};
+  const uint16_t lengths[2] = {1, 2};
+  std::memcpy(&tile[0], offsets, 16);
+  std::memcpy(&tile[16], lengths, 4);
+  stream_.AddBuffer("cTile", tile.data(), tile.size());
+  ASSERT_TRUE(table_.Load(&stream_, true));
+  const struct {
+    Vorla::RowFormat format;
+    bool outsideHeap;
+    bool outsideTable;
+    const char* row1;
+  } cases[] = {
+      {Vorla::RowFormat::kJson, false, false, R"({"t":"cd"})"},
+      {Vorla::RowFormat::kCsv, false, false, "cd"},
+      {Vorla::RowFormat::kMessages, true, true, R"({"t":"cd"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    const Vorla::RowEncoder encoder(table_, c.format);
+    std::string out;
+    EXPECT_EQ(encoder.Encode(0, out), c.outsideHeap);
+    EXPECT_EQ(encoder.Encode(2, out), c.outsideTable);
+    EXPECT_EQ(encoder.Encode(-1, out), c.outsideTable);
+    EXPECT_TRUE(encoder.Encode(1, out));
+    EXPECT_EQ(out, c.row1);
+  }
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string error;
+  EXPECT_FALSE(Vorla::ExportTable(table_, Vorla::ExportFormat::kJsonLines, out, error));
+  EXPECT_EQ(error, "row 0 has a cell that cannot be read");
+  EXPECT_EQ(std::ftell(out), 0);  // no part of the row is written
+  std::fclose(out);
+}
+
+TEST_F(RowFormatsTest, SteadyStateEncodingAllocatesNothing) {
+  TableBuilder b(3);
+  b.Int32("id", {1, 2, 3})
+      .Double("x", {0.125, 1e-7, kInf})
+      .Text("name", {"a long text that does not fit in a short string", "b\n\"", TableBuilder::NullText()})
+      .DateTime("when", {kNoon, 0, _null_value_bigint}, "yyyy-mm-dd HH:mm:ss.uss");
+  MiniFrad& table = Load(b);
+  for (const auto format : {Vorla::RowFormat::kMessages, Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const Vorla::RowEncoder encoder(table, format);
+    std::string out;
+    for (long row = 0; row < 3; ++row) encoder.Encode(row, out);  // warm up
+    const size_t before = testsupport::AllocationCount();
+    for (int pass = 0; pass < 10; ++pass) {
+      for (long row = 0; row < 3; ++row) encoder.Encode(row, out);
+    }
+    EXPECT_EQ(testsupport::AllocationCount(), before);
+    EXPECT_FALSE(out.empty());
+  }
+}
+
+TEST(ParseRowFormat, KnowsTheThreeNames) {
+  const struct {
+    const char* name;
+    bool known;
+    Vorla::RowFormat format;
+  } cases[] = {
+      {"messages", true, Vorla::RowFormat::kMessages},
+      {"json", true, Vorla::RowFormat::kJson},
+      {"csv", true, Vorla::RowFormat::kCsv},
+      {"jsonl", false, Vorla::RowFormat::kCsv},
+      {"JSON", false, Vorla::RowFormat::kCsv},
+      {"", false, Vorla::RowFormat::kCsv},
+  };
+  for (const auto& c : cases) {
+    Vorla::RowFormat format = Vorla::RowFormat::kCsv;
+    EXPECT_EQ(Vorla::ParseRowFormat(c.name, format), c.known) << c.name;
+    EXPECT_EQ(format, c.format) << c.name;
+  }
+}
+
+}  // namespace
