@@ -103,7 +103,8 @@ bool SecondsToNanos(int64_t seconds, int64_t nanos, int64_t& out) {
     nanos -= kNanosPerSecond;
   }
   int64_t whole;
-  return !__builtin_mul_overflow(seconds, kNanosPerSecond, &whole) && !__builtin_add_overflow(whole, nanos, &out);
+  return !__builtin_mul_overflow(seconds, kNanosPerSecond, &whole) &&
+         !__builtin_add_overflow(whole, nanos, &out);
 }
 
 // Writes `value` (non-negative) as exactly `count` digits.

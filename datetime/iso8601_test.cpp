@@ -60,7 +60,8 @@ const ValidCase kValid[] = {
     {"2021-06-15 08:09:10.05", 1623744550050000000, Shape(' ', true, 2, Zone::kNone)},
     {"1900-01-01T00:00:00+00:00", -2208988800000000000, Shape('T', true, 0, Zone::kColonOffset, 0)},
     {"2100-12-31T23:59:59+0000", 4133980799000000000, Shape('T', true, 0, Zone::kPlainOffset, 0)},
-    {"1899-12-31T23:59:59.1234567-2359", -2208902460876543300, Shape('T', true, 7, Zone::kPlainOffset, -1439)},
+    {"1899-12-31T23:59:59.1234567-2359", -2208902460876543300,
+     Shape('T', true, 7, Zone::kPlainOffset, -1439)},
     // The ends of the datetime64 range, and local times beyond them.
     {"1677-09-21T00:12:43.145224192Z", kMin, Shape('T', true, 9, Zone::kZulu)},
     {"2262-04-11T23:47:16.854775807Z", kMax, Shape('T', true, 9, Zone::kZulu)},
@@ -172,7 +173,8 @@ TEST(Iso8601, PrefixesAreRefusedUnlessComplete) {
       c.text.copy(cut.get(), length);
       int64_t ns = 0;
       Iso8601Shape shape;
-      EXPECT_EQ(ParseIso8601(std::string_view(cut.get(), length), ns, shape), c.completeLengths.count(length) == 1)
+      EXPECT_EQ(ParseIso8601(std::string_view(cut.get(), length), ns, shape),
+                c.completeLengths.count(length) == 1)
           << c.text.substr(0, length);
     }
   }
@@ -261,7 +263,8 @@ TEST(Iso8601, AgreesWithTheCLibrary) {
   std::uniform_int_distribution<int64_t> seconds(from, to);
   std::uniform_int_distribution<int32_t> nanos(0, 999999999);
   std::uniform_int_distribution<int32_t> digits(0, 9);
-  std::uniform_int_distribution<int32_t> offsets(-Iso8601Shape::kMaxOffsetMinutes, Iso8601Shape::kMaxOffsetMinutes);
+  std::uniform_int_distribution<int32_t> offsets(-Iso8601Shape::kMaxOffsetMinutes,
+                                                 Iso8601Shape::kMaxOffsetMinutes);
   std::uniform_int_distribution<int32_t> zones(0, 3);
   for (int i = 0; i < 20000; ++i) {
     const int64_t second = seconds(random);
@@ -269,31 +272,33 @@ TEST(Iso8601, AgreesWithTheCLibrary) {
     const auto zone = static_cast<Zone>(zones(random));
     const bool offsetZone = zone == Zone::kColonOffset || zone == Zone::kPlainOffset;
     const bool hasSeconds = i % 5 != 0;
-    const Iso8601Shape shape =
-        Shape(i % 2 == 0 ? 'T' : ' ', hasSeconds, hasSeconds ? digits(random) : 0, zone, offsetZone ? offsets(random) : 0);
+    const Iso8601Shape shape = Shape(i % 2 == 0 ? 'T' : ' ', hasSeconds, hasSeconds ? digits(random) : 0,
+                                     zone, offsetZone ? offsets(random) : 0);
 
     const std::time_t local = static_cast<std::time_t>(second + shape.offsetMinutes * 60);
     std::tm tm{};
     ASSERT_NE(gmtime_r(&local, &tm), nullptr);
     char expected[64];
-    int at = std::snprintf(expected, sizeof expected, "%04d-%02d-%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                           tm.tm_mday, shape.separator, tm.tm_hour, tm.tm_min);
+    int at = std::snprintf(expected, sizeof expected, "%04d-%02d-%02d%c%02d:%02d", tm.tm_year + 1900,
+                           tm.tm_mon + 1, tm.tm_mday, shape.separator, tm.tm_hour, tm.tm_min);
     int32_t keptNanos = 0;
     if (hasSeconds) at += std::snprintf(expected + at, sizeof expected - at, ":%02d", tm.tm_sec);
     if (shape.fractionDigits > 0) {
       int32_t scale = 1;
       for (int d = shape.fractionDigits; d < 9; ++d) scale *= 10;
       keptNanos = nano / scale * scale;
-      at += std::snprintf(expected + at, sizeof expected - at, ".%0*d", static_cast<int>(shape.fractionDigits),
-                          nano / scale);
+      at += std::snprintf(expected + at, sizeof expected - at, ".%0*d",
+                          static_cast<int>(shape.fractionDigits), nano / scale);
     }
     const int magnitude = shape.offsetMinutes < 0 ? -shape.offsetMinutes : shape.offsetMinutes;
     const char sign = shape.offsetMinutes < 0 ? '-' : '+';
     if (zone == Zone::kZulu) at += std::snprintf(expected + at, sizeof expected - at, "Z");
     if (zone == Zone::kColonOffset)
-      at += std::snprintf(expected + at, sizeof expected - at, "%c%02d:%02d", sign, magnitude / 60, magnitude % 60);
+      at += std::snprintf(expected + at, sizeof expected - at, "%c%02d:%02d", sign, magnitude / 60,
+                          magnitude % 60);
     if (zone == Zone::kPlainOffset)
-      at += std::snprintf(expected + at, sizeof expected - at, "%c%02d%02d", sign, magnitude / 60, magnitude % 60);
+      at += std::snprintf(expected + at, sizeof expected - at, "%c%02d%02d", sign, magnitude / 60,
+                          magnitude % 60);
 
     const int64_t ns = second * 1000000000 + nano;
     std::string text;
@@ -302,7 +307,8 @@ TEST(Iso8601, AgreesWithTheCLibrary) {
 
     // timegm of the fields read back, minus the offset, is the cut instant.
     tm.tm_sec = hasSeconds ? tm.tm_sec : 0;
-    const int64_t cut = (static_cast<int64_t>(timegm(&tm)) - shape.offsetMinutes * 60) * 1000000000 + keptNanos;
+    const int64_t cut =
+        (static_cast<int64_t>(timegm(&tm)) - shape.offsetMinutes * 60) * 1000000000 + keptNanos;
     int64_t back = 0;
     Iso8601Shape backShape;
     ASSERT_TRUE(ParseIso8601(text, back, backShape)) << text;

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int64_t again = 0;
   IO_Datetimes::Iso8601Shape againShape;
-  Check(IO_Datetimes::ParseIso8601(std::string_view(out, length), again, againShape), "rendered text refused");
+  Check(IO_Datetimes::ParseIso8601(std::string_view(out, length), again, againShape),
+        "rendered text refused");
   Check(again == ns, "instant changed");
   Check(againShape == shape, "shape changed");
   return 0;

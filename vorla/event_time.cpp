@@ -39,7 +39,8 @@ bool ReadIsoCell(const MiniFrad& table, long col, long row, int64_t& ns, IO_Date
 }
 
 std::string TypeName(int32_t type) {
-  return IsKnownColumnType(type) ? column_types_lookup[type].TypeName : "of unknown type " + std::to_string(type);
+  return IsKnownColumnType(type) ? column_types_lookup[type].TypeName
+                                 : "of unknown type " + std::to_string(type);
 }
 
 }  // namespace

@@ -53,8 +53,10 @@ class EventTimeTest : public ::testing::Test {
 };
 
 TEST(EpochUnitName, OnlyTheFourUnits) {
-  const std::pair<const char*, EpochUnit> known[] = {
-      {"s", EpochUnit::kSeconds}, {"ms", EpochUnit::kMillis}, {"us", EpochUnit::kMicros}, {"ns", EpochUnit::kNanos}};
+  const std::pair<const char*, EpochUnit> known[] = {{"s", EpochUnit::kSeconds},
+                                                     {"ms", EpochUnit::kMillis},
+                                                     {"us", EpochUnit::kMicros},
+                                                     {"ns", EpochUnit::kNanos}};
   for (const auto& [name, unit] : known) {
     EpochUnit out = EpochUnit::kNanos;
     ASSERT_TRUE(ParseEpochUnit(name, out)) << name;
@@ -78,8 +80,13 @@ TEST_F(EventTimeTest, DateTimeColumn) {
 }
 
 TEST_F(EventTimeTest, IsoTextColumns) {
-  const std::vector<std::string> cells = {"2024-01-31T12:00:00Z", TableBuilder::NullText(), "not a date", "",
-                                          "2024-01-31 13:00+01:00", "NULL", "2024-01-31"};
+  const std::vector<std::string> cells = {"2024-01-31T12:00:00Z",
+                                          TableBuilder::NullText(),
+                                          "not a date",
+                                          "",
+                                          "2024-01-31 13:00+01:00",
+                                          "NULL",
+                                          "2024-01-31"};
   const std::vector<std::optional<int64_t>> expected = {1706702400000000000, kNone, kNone, kNone,
                                                         1706702400000000000, kNone, kNone};
   for (const int32_t type : {6, 12, 19}) {  // TEXT, URL, NOTE2D
@@ -101,7 +108,8 @@ TEST_F(EventTimeTest, EpochColumnsInEachUnit) {
   for (const Case& c : cases) {
     Open(TableBuilder(4).Int32("t", {1706702400, std::numeric_limits<int32_t>::min(), -1, 0}), c.unit);
     EXPECT_EQ(column_.Source(), EventTimeSource::kEpoch);
-    EXPECT_EQ(Times(), (std::vector<std::optional<int64_t>>{1706702400 * c.nanosPerCount, kNone, -c.nanosPerCount, 0}));
+    EXPECT_EQ(Times(), (std::vector<std::optional<int64_t>>{1706702400 * c.nanosPerCount, kNone,
+                                                            -c.nanosPerCount, 0}));
     Open(TableBuilder(3).Int64("t", {1706702400123, kMin, -7}), c.unit);
     // A count of milliseconds of 2024 read as seconds leaves int64.
     const std::optional<int64_t> big =
@@ -112,7 +120,8 @@ TEST_F(EventTimeTest, EpochColumnsInEachUnit) {
 
 TEST_F(EventTimeTest, EpochBeyondInt64IsNoTime) {
   Open(TableBuilder(4).Int64("t", {9223372036, 9223372037, -9223372036, -9223372037}), EpochUnit::kSeconds);
-  EXPECT_EQ(Times(), (std::vector<std::optional<int64_t>>{9223372036 * kSecond, kNone, -9223372036 * kSecond, kNone}));
+  EXPECT_EQ(Times(),
+            (std::vector<std::optional<int64_t>>{9223372036 * kSecond, kNone, -9223372036 * kSecond, kNone}));
   Open(TableBuilder(2).Int64("t", {kMax, kMin + 1}), EpochUnit::kNanos);
   EXPECT_EQ(Times(), (std::vector<std::optional<int64_t>>{kMax, kMin + 1}));
   Open(TableBuilder(2).Int64("t", {kMax / 1000, kMax / 1000 + 1}), EpochUnit::kMicros);
@@ -128,13 +137,17 @@ TEST_F(EventTimeTest, RefusesOtherTypesAndUnknownNames) {
   };
   const Case cases[] = {
       {TableBuilder(1).Float("t", {1.5f}), "t",
-       "column 't' is FLOAT; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch column"},
+       "column 't' is FLOAT; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch "
+       "column"},
       {TableBuilder(1).Double("t", {doubleNull}), "t",
-       "column 't' is BIG FLOAT; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch column"},
+       "column 't' is BIG FLOAT; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch "
+       "column"},
       {TableBuilder(1).Double("t", {45.0}, 9), "t",
-       "column 't' is LATITUDE; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch column"},
+       "column 't' is LATITUDE; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch "
+       "column"},
       {TableBuilder(1).Int32("id", {1}).Classless("t"), "t",
-       "column 't' is NULL; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch column"},
+       "column 't' is NULL; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch "
+       "column"},
       {TableBuilder(1).Int64("t", {1}), "T", "no column named 'T'"},
       {TableBuilder(1).Int64("t", {1}), "", "no column named ''"},
   };
@@ -163,14 +176,15 @@ TEST_F(EventTimeTest, FirstColumnOfTheNameAndRowsOutsideTheTable) {
 
 TEST_F(EventTimeTest, ShiftedIsoTextKeepsItsShape) {
   const int64_t dayHourMinuteAndAHalf = (86400 + 3600 + 61) * kSecond + kSecond / 2;
-  Open(TableBuilder(8).Text("t", {"2024-01-31T23:59:59.5+05:30", "2024-01-31 12:00", "2024-01-31T12:00:00.000Z",
-                                  "2024-06-30T22:00-0230", "2024-02-28 23:59:59", TableBuilder::NullText(),
-                                  "2024-01-31T12:00:00.000z", "2262-04-10T23:47:16.854775807Z"}));
+  Open(TableBuilder(8).Text("t",
+                            {"2024-01-31T23:59:59.5+05:30", "2024-01-31 12:00", "2024-01-31T12:00:00.000Z",
+                             "2024-06-30T22:00-0230", "2024-02-28 23:59:59", TableBuilder::NullText(),
+                             "2024-01-31T12:00:00.000z", "2262-04-10T23:47:16.854775807Z"}));
   EXPECT_TRUE(column_.RewritesCells());
   EXPECT_EQ(Shifted(dayHourMinuteAndAHalf),
-            (std::vector<std::string>{"2024-02-02T01:01:01.0+05:30", "2024-02-01 13:01", "2024-02-01T13:01:01.500Z",
-                                      "2024-07-01T23:01-0230", "2024-03-01 01:01:00", "unchanged", "unchanged",
-                                      "unchanged"}));
+            (std::vector<std::string>{"2024-02-02T01:01:01.0+05:30", "2024-02-01 13:01",
+                                      "2024-02-01T13:01:01.500Z", "2024-07-01T23:01-0230",
+                                      "2024-03-01 01:01:00", "unchanged", "unchanged", "unchanged"}));
   EXPECT_EQ(Shifted(-dayHourMinuteAndAHalf)[1], "2024-01-30 10:58");  // 10:58:58.5 cut to the minute
 }
 
