@@ -232,19 +232,41 @@ void DateTime::FromDatetime64_ns(int64_t ns) {
   year = Narrow(yoe + 400 * e + (month <= 2 ? 1 : 0));
 }
 
-int64_t DateTime::DaysFromCivil() {
+namespace {
+
+// Hinnant's day count of a civil date with its intermediate results, which
+// DateTime keeps in its working fields.
+struct CivilDayCount {
+  int64_t era;
+  int64_t yearOfEra;
+  int64_t dayOfYear;
+  int64_t dayOfEra;
+  int64_t days;  // since 1970-01-01
+};
+
+CivilDayCount CountCivilDays(int64_t year, int64_t month, int64_t day) {
   // Years start on 1 March so that the leap day ends the year.
-  const int64_t y = int64_t{year} - (month <= 2 ? 1 : 0);
+  const int64_t y = year - (month <= 2 ? 1 : 0);
   const int64_t e = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - 400 * e;
-  const int64_t m = month;
-  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day - 1;
+  const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
   const int64_t doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
-  era = Narrow(e);
-  yearOfEra = Narrow(yoe);
-  dayOfYear = Narrow(doy);
-  dayOfEra = Narrow(doe);
-  return kDaysPerEra * e + doe - kEpochFromMarch0000;
+  return {e, yoe, doy, doe, kDaysPerEra * e + doe - kEpochFromMarch0000};
+}
+
+}  // namespace
+
+int64_t DateTime::DaysSinceEpoch(int32_t year, int32_t month, int32_t day) {
+  return CountCivilDays(year, month, day).days;
+}
+
+int64_t DateTime::DaysFromCivil() {
+  const CivilDayCount count = CountCivilDays(year, month, day);
+  era = Narrow(count.era);
+  yearOfEra = Narrow(count.yearOfEra);
+  dayOfYear = Narrow(count.dayOfYear);
+  dayOfEra = Narrow(count.dayOfEra);
+  return count.days;
 }
 
 void DateTime::ToDatetime64_ns(int64_t& out) {

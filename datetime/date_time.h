@@ -60,6 +60,10 @@ struct DateTime {
   void FromExcelTime(double serial);
   void ToExcelTime(double& out) const;
 
+  // Days from 1970-01-01 to a civil date (negative before it). Exact for
+  // every int32 year with month 1 to 12 and day 1 to 31; never overflows, so
+  // callers can bound an instant before building its nanosecond count.
+  static int64_t DaysSinceEpoch(int32_t year, int32_t month, int32_t day);
   // Days of `month`; 0 for a month outside 1 to 12.
   static int DaysInMonth(int month, bool leapYear);
   static double Datetime64ToExcel(int64_t ns);

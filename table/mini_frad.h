@@ -109,7 +109,7 @@ class MiniFrad {
   bool ToDouble(long col, long row, double& out, bool excelDates) const;
   bool ToInt64(long col, long row, long& out, bool excelDates) const;
   bool ToBuffer(long col, long row, AppCore::CharBuffer& out) const;
-  bool ValueIsNull(long col, long row);
+  bool ValueIsNull(long col, long row) const;
   std::pair<int64_t, int64_t> GetSize(long firstRow, long lastRow) const;
 
   void FloatToString(float value, std::string& out, unsigned char minPlaces, unsigned char precision) const;

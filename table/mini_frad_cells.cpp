@@ -234,7 +234,7 @@ bool MiniFrad::ToBuffer(long col, long row, AppCore::CharBuffer& out) const {
   return true;
 }
 
-bool MiniFrad::ValueIsNull(long col, long row) {
+bool MiniFrad::ValueIsNull(long col, long row) const {
   if (col < 0 || col >= NbCols || row < 0 || row >= NbRows) return false;
   const unsigned char* cell = GetCTilePtr(row, col, 0);
   switch (StorageOf(col)) {
