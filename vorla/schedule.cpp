@@ -91,7 +91,7 @@ std::optional<EventTimeSchedule> EventTimeSchedule::Create(int64_t start, const 
 
 int64_t EventTimeSchedule::Next(std::optional<int64_t> eventTime) {
   if (!eventTime) {
-    ++untimed_;
+    ++counts_.unparsedTime;
     return lastDue_;
   }
   const int64_t t = *eventTime;
@@ -103,7 +103,7 @@ int64_t EventTimeSchedule::Next(std::optional<int64_t> eventTime) {
     return lastDue_;
   }
   if (t < latestEvent_) {
-    ++outOfOrder_;
+    ++counts_.outOfOrder;
     return lastDue_;
   }
   latestEvent_ = t;

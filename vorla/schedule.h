@@ -54,6 +54,12 @@ struct LoopTiming {
 };
 LoopTiming MeasureLoop(std::span<const int64_t> eventTimes);
 
+// Rows of an event-time paced run that were sent without waiting for their event time.
+struct PacingCounts {
+  uint64_t outOfOrder = 0;    // the event time went backwards
+  uint64_t unparsedTime = 0;  // the row has no event time
+};
+
 // Event-time pacing at X times the speed of the rows' own event times. The first row with an
 // event time t_first is due at start; a later row with event time t is due at
 // start + floor((t − t_first) / X), except that:
@@ -82,8 +88,7 @@ class EventTimeSchedule {
   // The next row starts another pass over the table.
   void NextLoop();
 
-  uint64_t OutOfOrder() const { return outOfOrder_; }  // rows whose event time went backwards
-  uint64_t Untimed() const { return untimed_; }        // rows without an event time
+  const PacingCounts& Counts() const { return counts_; }
 
  private:
   EventTimeSchedule(int64_t start, int64_t speedMillionths, const Options& options)
@@ -101,8 +106,7 @@ class EventTimeSchedule {
   int64_t anchorDue_ = 0;
   int64_t latestEvent_ = 0;  // the latest event time seen, in the current pass's terms
   int64_t lastDue_;
-  uint64_t outOfOrder_ = 0;
-  uint64_t untimed_ = 0;
+  PacingCounts counts_;
 };
 
 }  // namespace Vorla

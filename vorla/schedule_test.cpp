@@ -135,8 +135,8 @@ std::vector<int64_t> DueTimes(const EventTimeSchedule::Options& options, const s
     if (row.nextLoop) schedule->NextLoop();
     due.push_back(schedule->Next(row.eventTime) - kStart);
   }
-  if (outOfOrder) *outOfOrder = schedule->OutOfOrder();
-  if (untimed) *untimed = schedule->Untimed();
+  if (outOfOrder) *outOfOrder = schedule->Counts().outOfOrder;
+  if (untimed) *untimed = schedule->Counts().unparsedTime;
   return due;
 }
 
@@ -230,7 +230,7 @@ TEST(EventTimeSchedule, ManyPassesDoNotDrift) {
   }
   // Rows 100 days apart, within and across passes, at speed 1000: 8640 s each.
   EXPECT_EQ(due, (3 * kPasses - 1) * (100 * kDay / 1000));
-  EXPECT_EQ(schedule->OutOfOrder(), 0u);
+  EXPECT_EQ(schedule->Counts().outOfOrder, 0u);
 }
 
 TEST(EventTimeSchedule, RefusesBadOptions) {
