@@ -30,6 +30,7 @@ int64_t LatencyHistogram::Percentile(double q) const {
 }
 
 void LatencyHistogram::Reset() {
+  if (count_ == 0) return;
   std::fill(counts_.begin(), counts_.end(), 0);
   count_ = 0;
   min_ = kNoMin;
