@@ -3,6 +3,7 @@
 
 #include <librdkafka/rdkafka.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -79,8 +80,8 @@ std::unique_ptr<Producer> Producer::Create(const ProducerSettings& settings, Set
   std::unique_ptr<Producer> producer(new Producer());
   producer->limits_ = {ConfiguredNumber(conf.get(), "queue.buffering.max.messages"),
                        ConfiguredNumber(conf.get(), "queue.buffering.max.kbytes") * 1024};
-  // Delivery reports reach the producer object through the instance's opaque, which leaves
-  // each message's own opaque free for the caller.
+  // Delivery reports reach the producer object through the instance's opaque; each message's
+  // own opaque carries its hand-over time.
   rd_kafka_conf_set_dr_msg_cb(conf.get(), OnDelivery);
   rd_kafka_conf_set_opaque(conf.get(), producer.get());
   char error[512];
@@ -110,6 +111,9 @@ void Producer::OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* 
     ++producer->counts_.failed;
   }
   producer->settledBytes_ += message->len + message->key_len;
+  if (producer->observer_) {
+    producer->observer_({Error(message->err), reinterpret_cast<intptr_t>(message->_private), NowNs()});
+  }
 }
 
 void Producer::CountHandedOver(const Message& message, Error error) {
@@ -122,16 +126,37 @@ void Producer::CountHandedOver(const Message& message, Error error) {
 }
 
 Error Producer::Produce(const Message& message) {
-  const Error error(rd_kafka_producev(
-      producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
-      RD_KAFKA_V_KEY(message.key.data(), message.key.size()),
-      RD_KAFKA_V_VALUE(const_cast<char*>(message.payload.data()), message.payload.size()), RD_KAFKA_V_END));
+  void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(NowNs()));
+  rd_kafka_resp_err_t code;
+  if (message.headers.empty()) {
+    code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+                             RD_KAFKA_V_PARTITION(message.partition),
+                             RD_KAFKA_V_KEY(message.key.data(), message.key.size()),
+                             RD_KAFKA_V_VALUE(const_cast<char*>(message.payload.data()), message.payload.size()),
+                             RD_KAFKA_V_TIMESTAMP(message.timestampMs), RD_KAFKA_V_OPAQUE(handedOver), RD_KAFKA_V_END);
+  } else {
+    // librdkafka owns the header list once the message is taken, and not otherwise.
+    rd_kafka_headers_t* headers = rd_kafka_headers_new(message.headers.size());
+    for (const Header& header : message.headers) {
+      rd_kafka_header_add(headers, header.name.data(), static_cast<ssize_t>(header.name.size()), header.value.data(),
+                          static_cast<ssize_t>(header.value.size()));
+    }
+    code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+                             RD_KAFKA_V_PARTITION(message.partition),
+                             RD_KAFKA_V_KEY(message.key.data(), message.key.size()),
+                             RD_KAFKA_V_VALUE(const_cast<char*>(message.payload.data()), message.payload.size()),
+                             RD_KAFKA_V_TIMESTAMP(message.timestampMs), RD_KAFKA_V_HEADERS(headers),
+                             RD_KAFKA_V_OPAQUE(handedOver), RD_KAFKA_V_END);
+    if (code != RD_KAFKA_RESP_ERR_NO_ERROR) rd_kafka_headers_destroy(headers);
+  }
+  const Error error(code);
   CountHandedOver(message, error);
   return error;
 }
 
 void Producer::ProduceBatch(std::span<Message> messages) {
   batch_.resize(messages.size());
+  void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(NowNs()));
   for (size_t i = 0; i < messages.size(); ++i) {
     rd_kafka_message_t& out = batch_[i];
     out = rd_kafka_message_t{};
@@ -139,10 +164,12 @@ void Producer::ProduceBatch(std::span<Message> messages) {
     out.len = messages[i].payload.size();
     out.key = const_cast<char*>(messages[i].key.data());
     out.key_len = messages[i].key.size();
+    out._private = handedOver;
   }
   // rd_kafka_produce_batch takes the topic's lock and reads the clock once per call instead of
   // once per message.
-  rd_kafka_produce_batch(topic_.get(), RD_KAFKA_PARTITION_UA, RD_KAFKA_MSG_F_COPY, batch_.data(),
+  const int32_t partition = messages.empty() ? kAnyPartition : messages[0].partition;
+  rd_kafka_produce_batch(topic_.get(), partition, RD_KAFKA_MSG_F_COPY, batch_.data(),
                          static_cast<int>(batch_.size()));
   for (size_t i = 0; i < messages.size(); ++i) {
     messages[i].error = Error(batch_[i].err);

@@ -57,12 +57,36 @@ struct SetupFailure {
   std::string reason;   // librdkafka's text, or "expected property=value" for a malformed setting
 };
 
-// One message to hand over. The producer copies payload and key before the call returns. A key
-// whose data() is null is no key at all; an empty key with non-null data() is an empty key.
+// One record header: a name and its value bytes.
+struct Header {
+  std::string_view name;
+  std::string_view value;
+};
+
+// Any partition: the one the configured partitioner chooses.
+constexpr int32_t kAnyPartition = -1;
+
+// One message to hand over. The producer copies payload, key and headers before the call
+// returns. A key whose data() is null is no key at all; an empty key with non-null data() is an
+// empty key.
 struct Message {
   std::string_view payload;
   std::string_view key;
   Error error;  // set by ProduceBatch: why this message was not taken (none when it was)
+  int64_t timestampMs = 0;            // the record's create time; 0: the producer's clock at hand-over
+  std::span<const Header> headers{};  // none: a record without headers
+  int32_t partition = kAnyPartition;  // the partition, or kAnyPartition
+
+  // Whether ProduceBatch can carry the message: its batches have no timestamps nor headers.
+  bool Batchable() const { return timestampMs == 0 && headers.empty(); }
+};
+
+// One settled message: whether its delivery failed, when it was handed over and when its report
+// was served (monotonic nanoseconds).
+struct DeliveryReport {
+  Error error;
+  int64_t handedOverNs = 0;
+  int64_t reportedNs = 0;
 };
 
 // Counters since the producer was made. Every accepted message is settled by exactly one
@@ -88,14 +112,15 @@ class Producer {
   // WaitForDeliveries (and Purge) first to settle them.
   ~Producer();
 
-  // Hands one message over, to the partitioner's choice of partition. No error: taken and
+  // Hands one message over, to its partition (or the partitioner's choice). No error: taken and
   // counted as accepted. A full queue: not taken, not counted. Any other error: refused for
   // good and counted as such.
   Error Produce(const Message& message);
 
   // Hands the messages over in one call, in order, setting each one's `error` as Produce would
   // return it. A full queue may refuse a message and take a later one: call this only when
-  // HasRoomFor(messages) if the order matters.
+  // HasRoomFor(messages) if the order matters. REQUIRES: every message is
+  // Batchable(), and all have the same partition.
   void ProduceBatch(std::span<Message> messages);
 
   // True when the queue certainly takes all of `messages` now: the messages accepted and not yet
@@ -115,6 +140,10 @@ class Producer {
   void Purge();
 
   const ProducerCounts& Counts() const { return counts_; }
+
+  // Calls `observer` with each delivery report as it is served (inside Poll and the waits), after
+  // it is counted; none to stop.
+  void ObserveDeliveries(std::function<void(const DeliveryReport&)> observer) { observer_ = std::move(observer); }
 
  private:
   struct HandleRelease {
@@ -136,6 +165,7 @@ class Producer {
   // Declared before the handles: librdkafka's delivery callback points at this object, and the
   // counts must outlive the handles' release. The topic is released before the producer.
   ProducerCounts counts_;
+  std::function<void(const DeliveryReport&)> observer_;
   uint64_t acceptedBytes_ = 0;  // payload and key bytes of the accepted messages
   uint64_t settledBytes_ = 0;   // those of the settled ones
   QueueLimits limits_;

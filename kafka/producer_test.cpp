@@ -257,6 +257,110 @@ TEST_F(ProducerTest, FailedDeliveriesAreCounted) {
   EXPECT_EQ(counts.Unsettled(), 0u);
 }
 
+// kTopic with three partitions, read back with each record's partition, create time and headers.
+class ProducerRecordTest : public ProducerTest {
+ protected:
+  struct FullRecord {
+    int32_t partition = -1;
+    int64_t timestampMs = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string value;
+  };
+
+  void SetUp() override {
+    ProducerTest::SetUp();
+    ASSERT_EQ(rd_kafka_mock_topic_create(cluster_.get(), kThreePartitions, 3, 1), RD_KAFKA_RESP_ERR_NO_ERROR);
+  }
+
+  // Every partition of kThreePartitions from its start, until `count` records are read or 10 s pass.
+  std::vector<FullRecord> ReadAll(size_t count) {
+    std::vector<FullRecord> records;
+    ClientHandle consumer = NewClient(RD_KAFKA_CONSUMER, {{"bootstrap.servers", rd_kafka_mock_cluster_bootstraps(cluster_.get())},
+                                                          {"group.id", "producer_record_test"},
+                                                          {"enable.auto.commit", "false"}});
+    if (consumer == nullptr) return records;
+    rd_kafka_poll_set_consumer(consumer.get());
+    rd_kafka_topic_partition_list_t* partitions = rd_kafka_topic_partition_list_new(3);
+    for (int32_t p = 0; p < 3; ++p) rd_kafka_topic_partition_list_add(partitions, kThreePartitions, p)->offset = RD_KAFKA_OFFSET_BEGINNING;
+    const rd_kafka_resp_err_t assigned = rd_kafka_assign(consumer.get(), partitions);
+    rd_kafka_topic_partition_list_destroy(partitions);
+    if (assigned != RD_KAFKA_RESP_ERR_NO_ERROR) return records;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (records.size() < count && std::chrono::steady_clock::now() < deadline) {
+      const std::unique_ptr<rd_kafka_message_t, HandleRelease> message(rd_kafka_consumer_poll(consumer.get(), 100));
+      if (message == nullptr || message->err != RD_KAFKA_RESP_ERR_NO_ERROR) continue;
+      FullRecord record;
+      record.partition = message->partition;
+      record.timestampMs = rd_kafka_message_timestamp(message.get(), nullptr);
+      record.value.assign(static_cast<const char*>(message->payload), message->len);
+      rd_kafka_headers_t* headers = nullptr;
+      if (rd_kafka_message_headers(message.get(), &headers) == RD_KAFKA_RESP_ERR_NO_ERROR) {
+        const char* name;
+        const void* value;
+        size_t size;
+        for (size_t i = 0; rd_kafka_header_get_all(headers, i, &name, &value, &size) == RD_KAFKA_RESP_ERR_NO_ERROR; ++i) {
+          record.headers.emplace_back(name, std::string(static_cast<const char*>(value), size));
+        }
+      }
+      records.push_back(std::move(record));
+    }
+    rd_kafka_consumer_close(consumer.get());
+    return records;
+  }
+
+  std::unique_ptr<Kafka::Producer> NewThreePartitionProducer() {
+    Kafka::SetupFailure failure;
+    auto producer = Kafka::Producer::Create({rd_kafka_mock_cluster_bootstraps(cluster_.get()), {}, kThreePartitions}, failure);
+    EXPECT_NE(producer, nullptr) << failure.subject << ": " << failure.reason;
+    return producer;
+  }
+
+  static constexpr const char* kThreePartitions = "producer_test.three";
+};
+
+TEST_F(ProducerRecordTest, TimestampHeadersAndPartitionReachTheRecord) {
+  const std::unique_ptr<Kafka::Producer> producer = NewThreePartitionProducer();
+  ASSERT_NE(producer, nullptr);
+  std::vector<Kafka::DeliveryReport> reports;
+  producer->ObserveDeliveries([&](const Kafka::DeliveryReport& report) { reports.push_back(report); });
+  const Kafka::Header headers[] = {{"source", "table"}, {"empty", ""}};
+  Kafka::Message stamped{"stamped", {}, {}};
+  stamped.timestampMs = 1700000000123;
+  stamped.headers = headers;
+  stamped.partition = 2;
+  Kafka::Message plain{"plain", {}, {}};
+  plain.partition = 1;
+  const int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_TRUE(producer->Produce(stamped).IsNone());
+  Kafka::Message batch[] = {plain, plain};
+  ASSERT_TRUE(batch[0].Batchable());
+  EXPECT_FALSE(stamped.Batchable());
+  producer->ProduceBatch(batch);
+  EXPECT_TRUE(producer->WaitForDeliveries(10000));
+  ASSERT_EQ(reports.size(), 3u);
+  for (const Kafka::DeliveryReport& report : reports) {
+    EXPECT_TRUE(report.error.IsNone());
+    EXPECT_GT(report.handedOverNs, 0);
+    EXPECT_GE(report.reportedNs, report.handedOverNs);
+  }
+  const std::vector<FullRecord> records = ReadAll(3);
+  ASSERT_EQ(records.size(), 3u);
+  for (const FullRecord& record : records) {
+    if (record.value == "stamped") {
+      EXPECT_EQ(record.partition, 2);
+      EXPECT_EQ(record.timestampMs, 1700000000123);
+      const std::vector<std::pair<std::string, std::string>> expected = {{"source", "table"}, {"empty", ""}};
+      EXPECT_EQ(record.headers, expected);
+    } else {
+      EXPECT_EQ(record.value, "plain");
+      EXPECT_EQ(record.partition, 1);
+      EXPECT_GE(record.timestampMs, before);  // the producer's clock
+      EXPECT_TRUE(record.headers.empty());
+    }
+  }
+}
+
 TEST(ProducerPurgeTest, PurgeSettlesWhatCouldNotBeSentAsFailed) {
   // Nothing listens at port 1 of the loopback: the messages stay queued.
   Kafka::SetupFailure failure;
