@@ -56,12 +56,44 @@ int RunVorla(int argc, char** argv) {
   streamCmd->add_option("FILE", stream.path, "Table file")->required();
   streamCmd->add_option("--brokers", stream.brokers, std::string("Bootstrap brokers (default ") + KafkaDefaults::kBrokers + ")");
   streamCmd->add_option("--topic", stream.topic, std::string("Topic (default ") + KafkaDefaults::kTopic + ")");
-  streamCmd->add_option("--interval", stream.intervalMs,
-                        "Milliseconds between messages (default 100; 0: no pause)");
+  CLI::Option* interval = streamCmd->add_option("--interval", stream.intervalMs,
+                                                 "Milliseconds between messages (default 100; 0: no pause)");
+  CLI::Option* rate = streamCmd->add_option_function<double>(
+      "--rate", [&stream](double r) { stream.rate = r; },
+      "Messages per second, fractional, on exact due times (instead of --interval)");
+  CLI::Option* speed = streamCmd->add_option_function<double>(
+      "--speed", [&stream](double x) { stream.speed = x; },
+      "Send rows at their event times played this many times faster (needs --time-column; instead of "
+      "--interval)");
+  interval->excludes(rate)->excludes(speed);
+  rate->excludes(interval)->excludes(speed);
+  speed->excludes(interval)->excludes(rate);
+  streamCmd->add_option_function<uint64_t>(
+      "--max-gap", [&stream](uint64_t ms) { stream.maxGapMs = ms; },
+      "With --speed: the longest wait between two rows, in milliseconds");
+  streamCmd->add_option("--time-column", stream.timeColumn,
+                        "Column of each row's event time (DATETIME, ISO 8601 text or integer epoch): the "
+                        "message's timestamp");
+  streamCmd->add_option("--time-unit", stream.timeUnit, "Unit of an integer epoch time column: s, ms (default), us or ns")
+      ->check(CLI::IsMember({"s", "ms", "us", "ns"}));
+  streamCmd->add_flag("--live", stream.live,
+                      "Shift event times so that the first row sent happens now: timestamps and date-time "
+                      "cells move by the same offset, and each new pass by the table's span (needs --time-column)");
   streamCmd->add_option("--count", stream.count, "Stop after this many messages (default: no limit)");
   streamCmd->add_option("--start", stream.start, "First row (default 0)");
   streamCmd->add_flag("--no-loop", noLoop, "Stop after the last row instead of starting again at row 0");
   streamCmd->add_option("--key", stream.keyColumn, "Column whose cell text is each message's key");
+  streamCmd->add_option("--header", stream.headers,
+                        "NAME=COLUMN: a header NAME with the cell text of COLUMN, left out for a null cell "
+                        "(repeatable)")
+      ->allow_extra_args(false);
+  streamCmd->add_option_function<int64_t>(
+      "--partition", [&stream](int64_t p) { stream.partition = p; },
+      "Send every message to this partition (default: librdkafka's partitioner; -X "
+      "partitioner=murmur2_random chooses as the Java client does)");
+  streamCmd->add_flag("--dry-run", stream.dryRun,
+                      "Write the messages to standard output as JSON lines instead of sending them");
+  streamCmd->add_option("--stats", stream.statsPath, "Write the run's statistics as JSON to this file");
   streamCmd->add_option("--format", stream.format,
                         "Payload: messages (default), json or csv, each row as export --format messages, "
                         "jsonl or csv writes it, without the line end")

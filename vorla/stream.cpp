@@ -8,16 +8,23 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "kafka/producer.h"
-#include "vorla/row_formats.h"
-#include "vorla/table_file.h"
 #include "table/mini_frad.h"
+#include "vorla/event_time.h"
+#include "vorla/message_sink.h"
+#include "vorla/row_formats.h"
+#include "vorla/schedule.h"
+#include "vorla/stream_stats.h"
+#include "vorla/stream_stats_json.h"
+#include "vorla/table_file.h"
 
 namespace Vorla {
 
@@ -29,10 +36,14 @@ void RequestStop(int) {
   stopRequested = 1;
 }
 
-int64_t NowNs() {
+int64_t ClockNs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64_t NowNs() {
+  return ClockNs(CLOCK_MONOTONIC);
 }
 
 // Sleeps until the monotonic clock reads `deadline`; a signal ends the sleep early only when it
@@ -43,7 +54,16 @@ void SleepUntil(int64_t deadline) {
   }
 }
 
-// The run's totals as the producer's counts stand: `failed` holds the messages it refused and
+// Floor division of nanoseconds to milliseconds, for instants before 1970 as well.
+int64_t FloorMs(int64_t ns) {
+  return ns / 1000000 - (ns % 1000000 < 0 ? 1 : 0);
+}
+
+double Ms(int64_t ns) {
+  return ns / 1e6;
+}
+
+// The run's totals as the sink's counts stand: `failed` holds the messages it refused and
 // those whose delivery failed.
 void TakeCounts(const Kafka::ProducerCounts& counts, StreamTotals& totals) {
   totals.sent = counts.accepted;
@@ -52,13 +72,14 @@ void TakeCounts(const Kafka::ProducerCounts& counts, StreamTotals& totals) {
   totals.undelivered = counts.Unsettled();
 }
 
-void PrintProgress(const Kafka::ProducerCounts& counts, double seconds) {
+void PrintProgress(const Kafka::ProducerCounts& counts, const StreamStats& stats, double seconds) {
   StreamTotals totals;
   TakeCounts(counts, totals);
-  std::fprintf(stderr, "\rsent %llu  delivered %llu  failed %llu  %.0f msg/s   ",
+  std::fprintf(stderr, "\rsent %llu  delivered %llu  failed %llu  %.0f msg/s  late p99 %.1f ms  latency p99 %.1f ms   ",
                static_cast<unsigned long long>(totals.sent),
                static_cast<unsigned long long>(totals.delivered),
-               static_cast<unsigned long long>(totals.failed), seconds > 0 ? totals.sent / seconds : 0.0);
+               static_cast<unsigned long long>(totals.failed), seconds > 0 ? totals.sent / seconds : 0.0,
+               Ms(stats.Lateness().Percentile(0.99)), Ms(stats.DeliveryLatency().Percentile(0.99)));
 }
 
 // Unpaced, delivery reports are served once per this many messages (and whenever the
@@ -66,154 +87,203 @@ void PrintProgress(const Kafka::ProducerCounts& counts, double seconds) {
 // queue meanwhile, and the sending loop spends its time on sending.
 constexpr uint64_t kPollEvery = 1024;
 
-// Unpaced, rows are handed over this many at a time in one batch.
+// Unpaced, or at a rate that leaves several messages due at once, rows are handed over up to
+// this many at a time in one batch.
 constexpr size_t kBatchRows = 64;
 
-// The publishing run over a loaded table with a ready producer.
+// What the options name in the table, checked before anything is sent.
+struct StreamPlan {
+  RowFormat format = RowFormat::kMessages;
+  long keyColumn = -1;
+  std::vector<std::pair<std::string, long>> headers;  // header name, column
+  std::optional<EventTimeColumn> eventTime;
+  LoopTiming loopTiming;                  // with --speed or --live: the table's pass
+  std::optional<int64_t> firstEventTime;  // with --live: the first event time the run meets
+};
+
+// The publishing run over a loaded table with a ready sink.
 class Publisher {
  public:
-  Publisher(const StreamOptions& options, MiniFrad& table, RowFormat format, long keyColumn,
-            Kafka::Producer& producer, StreamTotals& totals)
+  Publisher(const StreamOptions& options, const StreamPlan& plan, MiniFrad& table, MessageSink& sink,
+            StreamTotals& totals, StreamStats& stats, int64_t start)
       : options_(options),
+        plan_(plan),
         table_(table),
-        encoder_(table, format),
-        keyColumn_(keyColumn),
-        producer_(producer),
-        totals_(totals) {}
+        encoder_(table, plan.format),
+        sink_(sink),
+        totals_(totals),
+        stats_(stats),
+        start_(start),
+        periodic_(PeriodicSchedule::Interval(start, options.intervalMs * 1000000)) {
+    if (options.rate) periodic_ = *PeriodicSchedule::Rate(start, *options.rate);
+    if (options.speed) {
+      EventTimeSchedule::Options pacing{*options.speed, std::nullopt, plan.loopTiming.span};
+      if (options.maxGapMs) pacing.maxGapNs = static_cast<int64_t>(*options.maxGapMs) * 1000000;
+      byEventTime_ = EventTimeSchedule::Create(start, pacing);
+    }
+    if (options.live && plan.firstEventTime) shiftNs_ = ClockNs(CLOCK_REALTIME) - *plan.firstEventTime;
+  }
 
   void Run() {
     const bool progress = isatty(STDERR_FILENO) == 1;
-    const int64_t interval = static_cast<int64_t>(options_.intervalMs) * 1000000;
-    const int64_t start = NowNs();
-    int64_t nextReport = start + 1000000000;
+    const bool paced = byEventTime_ || !periodic_.Unpaced();
+    int64_t nextReport = start_ + 1000000000;
     int64_t firstSend = 0;
     int64_t lastSend = 0;
     long row = static_cast<long>(options_.start);
     uint64_t handed = 0;  // rows taken from the table so far
     uint64_t polledAt = 0;
     while (stopRequested == 0 && (options_.count == 0 || handed < options_.count)) {
-      // Paced: one row per absolute deadline, so the time spent producing does not add up over
-      // the run. Unpaced: a batch that ends at the table's end or the requested count.
-      size_t rows = 1;
-      if (interval > 0) {
-        SleepUntil(start + static_cast<int64_t>(handed) * interval);
-        if (stopRequested != 0) break;
-      } else {
-        rows = static_cast<size_t>(std::min<uint64_t>(kBatchRows, static_cast<uint64_t>(table_.NbRows - row)));
-        if (options_.count != 0) rows = static_cast<size_t>(std::min<uint64_t>(rows, options_.count - handed));
+      // Paced: rows on absolute due times, so the time spent producing does not add up over
+      // the run; those due by now go in one batch. Unpaced: a batch that ends at the table's
+      // end or the requested count.
+      uint64_t rows = kBatchRows;
+      std::optional<int64_t> due;
+      if (byEventTime_) {
+        events_[0] = EventTimeOf(row);
+        due = byEventTime_->Next(events_[0]);
+        SleepUntil(*due);
+        rows = 1;
+      } else if (!periodic_.Unpaced()) {
+        SleepUntil(periodic_.Due(handed));
+        rows = std::max<uint64_t>(periodic_.DueBy(NowNs()), handed + 1) - handed;
+      }
+      if (stopRequested != 0) break;
+      rows = std::min({rows, static_cast<uint64_t>(kBatchRows), static_cast<uint64_t>(table_.NbRows - row)});
+      if (options_.count != 0) rows = std::min(rows, options_.count - handed);
+      if (!byEventTime_ && plan_.eventTime) {
+        for (uint64_t i = 0; i < rows; ++i) events_[i] = EventTimeOf(row + static_cast<long>(i));
       }
       const int64_t now = NowNs();
       if (handed == 0) firstSend = now;
       lastSend = now;
-      const size_t encoded = Encode(row, rows);
-      if (!Hand(encoded) || encoded < rows) break;
+      const size_t encoded = Encode(row, static_cast<size_t>(rows));
+      if (!sink_.Hand(std::span(batch_.data(), encoded))) break;
+      for (size_t i = 0; i < encoded; ++i) {
+        if (byEventTime_) {
+          stats_.Sent(now, now - *due);
+        } else if (paced) {
+          stats_.Sent(now, now - periodic_.Due(handed + i));
+        } else {
+          stats_.Sent(now, std::nullopt);
+        }
+      }
+      if (encoded < rows) break;
       handed += rows;
-      if (interval > 0 || handed - polledAt >= kPollEvery) {
-        producer_.Poll(0);
+      if (paced || handed - polledAt >= kPollEvery) {
+        sink_.Poll(0);
         polledAt = handed;
       }
       row += static_cast<long>(rows);
       if (row == table_.NbRows) {
         if (!options_.loop) break;
         row = 0;
+        NextPass();
       }
       if (progress && now >= nextReport) {
-        PrintProgress(producer_.Counts(), (now - start) / 1e9);
+        PrintProgress(sink_.Counts(), stats_, (now - start_) / 1e9);
         nextReport += 1000000000;
       }
     }
-    const uint64_t handedOver = producer_.Counts().accepted;
+    const uint64_t handedOver = sink_.Counts().accepted;
     if (handedOver > 1) totals_.meanIntervalMs = (lastSend - firstSend) / 1e6 / (handedOver - 1);
     // What is still undelivered after the bounded wait is counted as such.
-    producer_.WaitForDeliveries(options_.flushTimeoutMs, [&] {
-      if (progress) PrintProgress(producer_.Counts(), (NowNs() - start) / 1e9);
+    sink_.Finish(options_.flushTimeoutMs, [&] {
+      if (progress) PrintProgress(sink_.Counts(), stats_, (NowNs() - start_) / 1e9);
     });
-    TakeCounts(producer_.Counts(), totals_);
+    TakeCounts(sink_.Counts(), totals_);
     if (progress) std::fputc('\n', stderr);
-    totals_.seconds = (NowNs() - start) / 1e9;
+    totals_.seconds = (NowNs() - start_) / 1e9;
   }
 
+  // Rows sent without an event time, or with one earlier than the latest of their pass.
+  const PacingCounts& Pacing() const { return pacing_; }
+
  private:
-  // Encodes rows [row, row + rows) into the batch's messages and keys. Returns how many rows
-  // were encoded: all, or those before the first that cannot be (noted in the totals).
+  // The event time of `row`, counting a row without one (and reporting the first) and a row
+  // whose time goes backwards within its pass.
+  std::optional<int64_t> EventTimeOf(long row) {
+    const std::optional<int64_t> event = plan_.eventTime->At(row);
+    if (!event) {
+      if (pacing_.unparsedTime++ == 0) {
+        std::fprintf(stderr, "vorla stream: row %ld: no event time in column '%s'; sent unpaced (further such rows are counted)\n",
+                     row, options_.timeColumn.c_str());
+      }
+    } else if (latestEvent_ && *event < *latestEvent_) {
+      ++pacing_.outOfOrder;
+    } else {
+      latestEvent_ = event;
+    }
+    return event;
+  }
+
+  // The table starts again at row 0: event times count from the new pass's start.
+  void NextPass() {
+    latestEvent_.reset();
+    if (byEventTime_) byEventTime_->NextLoop();
+    if (options_.live) shiftNs_ += plan_.loopTiming.span;
+  }
+
+  // Encodes rows [row, row + rows) into the batch's messages, keys and headers. Returns how many
+  // rows were encoded: all, or those before the first that cannot be (noted in the totals).
   size_t Encode(long row, size_t rows) {
+    const size_t headerCount = plan_.headers.size();
+    if (headers_.size() < rows * headerCount) headers_.resize(kBatchRows * headerCount);
     for (size_t i = 0; i < rows; ++i) {
-      if (!encoder_.Encode(row + static_cast<long>(i), messages_[i])) {
-        totals_.unreadableRow = row + static_cast<long>(i);
+      const long r = row + static_cast<long>(i);
+      if (!encoder_.Encode(r, messages_[i])) {
+        totals_.unreadableRow = r;
         return i;
       }
       Kafka::Message& message = batch_[i];
       message = Kafka::Message{};
       message.payload = messages_[i];
-      if (keyColumn_ >= 0) {
-        table_.ToString(keyColumn_, row + static_cast<long>(i), keys_[i]);
+      if (plan_.keyColumn >= 0) {
+        table_.ToString(plan_.keyColumn, r, keys_[i]);
         message.key = keys_[i];
       }
+      if (options_.partition) message.partition = static_cast<int32_t>(*options_.partition);
+      if (plan_.eventTime && events_[i]) message.timestampMs = FloorMs(*events_[i] + shiftNs_);
+      message.headers = Headers(r, i);
     }
     return rows;
   }
 
-  // Hands the first `rows` messages of the batch to the producer, in order. False when the run
-  // stops first.
-  bool Hand(size_t rows) {
-    const std::span<Kafka::Message> batch(batch_.data(), rows);
-    // A batch is produced only when the queue certainly takes all of it: a queue that fills
-    // part-way through a batch may refuse one message and take a smaller one after it, which
-    // would put the rows out of order.
-    if (rows > 1 && producer_.HasRoomFor(batch)) return ProduceBatch(batch);
-    for (const Kafka::Message& message : batch) {
-      if (!ProduceOne(message)) return false;
+  // The headers of row `r`, the `slot`-th of the batch: one per --header whose cell is not null.
+  std::span<const Kafka::Header> Headers(long r, size_t slot) {
+    const size_t first = slot * plan_.headers.size();
+    size_t count = 0;
+    for (const auto& [name, column] : plan_.headers) {
+      if (table_.ValueIsNull(column, r)) continue;
+      std::string& text = headerTexts_[first + count];
+      table_.ToString(column, r, text);
+      headers_[first + count] = {name, text};
+      ++count;
     }
-    return true;
-  }
-
-  // Hands the messages over in one call. The room check makes a full queue here unexpected; a
-  // message it refuses anyway is handed over again on its own rather than lost.
-  bool ProduceBatch(std::span<Kafka::Message> batch) {
-    producer_.ProduceBatch(batch);
-    for (const Kafka::Message& message : batch) {
-      if (!message.error.IsQueueFull()) {
-        ReportRefusal(message.error);
-      } else if (!ProduceOne(message)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // Hands one message to the producer, waiting while its queue is full. False when the run
-  // stops first.
-  bool ProduceOne(const Kafka::Message& message) {
-    for (;;) {
-      const Kafka::Error error = producer_.Produce(message);
-      if (!error.IsQueueFull()) {
-        ReportRefusal(error);
-        return true;
-      }
-      producer_.Poll(10);
-      if (stopRequested != 0) return false;
-    }
-  }
-
-  // Prints why the producer refused a message, the first time it does.
-  void ReportRefusal(Kafka::Error error) {
-    if (error.IsNone() || refusalReported_) return;
-    refusalReported_ = true;
-    std::fprintf(stderr, "vorla stream: cannot produce: %s\n", error.Text());
+    return std::span(headers_.data() + first, count);
   }
 
   const StreamOptions& options_;
+  const StreamPlan& plan_;
   MiniFrad& table_;
   RowEncoder encoder_;
-  long keyColumn_;
-  Kafka::Producer& producer_;
+  MessageSink& sink_;
   StreamTotals& totals_;
-  bool refusalReported_ = false;
-  // The batch being handed over: messages pointing into the encoded messages and keys, which
-  // keep their capacity from batch to batch.
+  StreamStats& stats_;
+  int64_t start_;
+  PeriodicSchedule periodic_;
+  std::optional<EventTimeSchedule> byEventTime_;
+  int64_t shiftNs_ = 0;  // --live: added to every event time of the current pass
+  std::optional<int64_t> latestEvent_;
+  PacingCounts pacing_;
+  // The batch being handed over: messages pointing into the encoded messages, keys and header
+  // texts, which keep their capacity from batch to batch.
   std::array<Kafka::Message, kBatchRows> batch_{};
   std::array<std::string, kBatchRows> messages_;
   std::array<std::string, kBatchRows> keys_;
+  std::array<std::optional<int64_t>, kBatchRows> events_;
+  std::vector<Kafka::Header> headers_;
+  std::vector<std::string> headerTexts_ = std::vector<std::string>(kBatchRows * plan_.headers.size());
 };
 
 long FindColumn(const MiniFrad& table, const std::string& name) {
@@ -223,7 +293,7 @@ long FindColumn(const MiniFrad& table, const std::string& name) {
   return -1;
 }
 
-void PrintSummary(const StreamTotals& t) {
+void PrintSummary(const StreamTotals& t, const StreamStats& stats, const PacingCounts& pacing) {
   std::fprintf(stderr,
                "vorla stream: sent %llu, delivered %llu, failed %llu, undelivered %llu in %.3f s (%.0f msg/s",
                static_cast<unsigned long long>(t.sent), static_cast<unsigned long long>(t.delivered),
@@ -231,6 +301,21 @@ void PrintSummary(const StreamTotals& t) {
                t.seconds, t.seconds > 0 ? t.sent / t.seconds : 0.0);
   if (t.meanIntervalMs > 0) std::fprintf(stderr, ", mean interval %.4f ms", t.meanIntervalMs);
   std::fprintf(stderr, ")\n");
+  // The measures on a line of their own, so that readers of the line above keep working.
+  const auto print = [](const char* name, const LatencyHistogram& h) {
+    if (h.Count() == 0) {
+      std::fprintf(stderr, "%s none", name);
+    } else {
+      std::fprintf(stderr, "%s p50 %.3f ms, p99 %.3f ms, max %.3f ms", name, Ms(h.Percentile(0.5)),
+                   Ms(h.Percentile(0.99)), Ms(h.Max()));
+    }
+  };
+  std::fprintf(stderr, "vorla stream: ");
+  print("lateness", stats.Lateness());
+  std::fprintf(stderr, "; ");
+  print("delivery latency", stats.DeliveryLatency());
+  std::fprintf(stderr, "; out of order %llu, unparsed time %llu\n", static_cast<unsigned long long>(pacing.outOfOrder),
+               static_cast<unsigned long long>(pacing.unparsedTime));
 }
 
 // Prints why the producer could not be made; returns the exit status: 2 when an option was
@@ -255,9 +340,91 @@ int ReportSetupFailure(const Kafka::SetupFailure& failure) {
   return 1;
 }
 
+// Checks the options that do not need the table. False, with the reason printed, when one is
+// wrong.
+bool CheckOptions(const StreamOptions& options) {
+  const auto refuse = [](const char* what) {
+    std::fprintf(stderr, "vorla stream: %s\n", what);
+    return false;
+  };
+  if (options.rate && !(std::isfinite(*options.rate) && *options.rate > 0)) {
+    return refuse("--rate: expected a positive finite number of messages per second");
+  }
+  if (options.speed && !(std::isfinite(*options.speed) && *options.speed > 0)) {
+    return refuse("--speed: expected a positive finite factor");
+  }
+  if (options.rate && !PeriodicSchedule::Rate(0, *options.rate)) return refuse("--rate: outside 0.000001 to 10^12");
+  if (options.speed && !EventTimeSchedule::Create(0, {*options.speed, std::nullopt, 0})) {
+    return refuse("--speed: outside 0.000001 to 10^12");
+  }
+  if (options.speed && options.timeColumn.empty()) return refuse("--speed needs --time-column");
+  if (options.live && options.timeColumn.empty()) return refuse("--live needs --time-column");
+  if (options.maxGapMs && !options.speed) return refuse("--max-gap needs --speed");
+  if (options.partition && (*options.partition < 0 || *options.partition > INT32_MAX)) {
+    return refuse("--partition: expected a partition number from 0");
+  }
+  EpochUnit unit;
+  if (!ParseEpochUnit(options.timeUnit, unit)) return refuse("--time-unit: expected s, ms, us or ns");
+  return true;
+}
+
+// Finds what the options name in the table. False, with the reason printed, when one is wrong.
+bool MakePlan(const StreamOptions& options, const MiniFrad& table, StreamPlan& plan) {
+  if (!ParseRowFormat(options.format, plan.format)) {
+    std::fprintf(stderr, "vorla stream: --format: unknown format '%s' (messages, json or csv)\n", options.format.c_str());
+    return false;
+  }
+  if (!options.keyColumn.empty() && (plan.keyColumn = FindColumn(table, options.keyColumn)) < 0) {
+    std::fprintf(stderr, "vorla stream: --key: no column named '%s'\n", options.keyColumn.c_str());
+    return false;
+  }
+  for (const std::string& header : options.headers) {
+    const size_t equals = header.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      std::fprintf(stderr, "vorla stream: --header %s: expected NAME=COLUMN\n", header.c_str());
+      return false;
+    }
+    const long column = FindColumn(table, header.substr(equals + 1));
+    if (column < 0) {
+      std::fprintf(stderr, "vorla stream: --header %s: no column named '%s'\n", header.c_str(),
+                   header.substr(equals + 1).c_str());
+      return false;
+    }
+    plan.headers.emplace_back(header.substr(0, equals), column);
+  }
+  if (options.timeColumn.empty()) return true;
+  EpochUnit unit = EpochUnit::kMillis;
+  ParseEpochUnit(options.timeUnit, unit);
+  std::string error;
+  if (!plan.eventTime.emplace().Open(table, options.timeColumn, unit, error)) {
+    std::fprintf(stderr, "vorla stream: --time-column: %s\n", error.c_str());
+    return false;
+  }
+  if (options.speed || options.live) {
+    std::vector<int64_t> times;
+    for (long r = 0; r < table.NbRows; ++r) {
+      if (const std::optional<int64_t> t = plan.eventTime->At(r)) times.push_back(*t);
+    }
+    plan.loopTiming = MeasureLoop(times);
+    // The first row sent with an event time, looking on from --start (and round to row 0).
+    for (long i = 0; i < table.NbRows && !plan.firstEventTime; ++i) {
+      plan.firstEventTime = plan.eventTime->At((options.start + i) % table.NbRows);
+    }
+  }
+  return true;
+}
+
+bool WriteStats(const std::string& path, const std::string& json) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(json.data(), 1, json.size(), file) == json.size();
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int RunStream(const StreamOptions& options) {
+  if (!CheckOptions(options)) return 2;
   TableFile file;
   std::string error;
   if (!OpenTableFile(options.path, file, error)) {
@@ -274,17 +441,8 @@ int RunStream(const StreamOptions& options) {
                  static_cast<long long>(options.start), static_cast<long long>(table.NbRows - 1));
     return 2;
   }
-  RowFormat format;
-  if (!ParseRowFormat(options.format, format)) {
-    std::fprintf(stderr, "vorla stream: --format: unknown format '%s' (messages, json or csv)\n",
-                 options.format.c_str());
-    return 2;
-  }
-  long keyColumn = -1;
-  if (!options.keyColumn.empty() && (keyColumn = FindColumn(table, options.keyColumn)) < 0) {
-    std::fprintf(stderr, "vorla stream: --key: no column named '%s'\n", options.keyColumn.c_str());
-    return 2;
-  }
+  StreamPlan plan;
+  if (!MakePlan(options, table, plan)) return 2;
 
   // The producer allocates each message and each request buffer on the heap and frees them as
   // deliveries are reported. Freed memory is kept in the process (no trimming, and large
@@ -293,25 +451,47 @@ int RunStream(const StreamOptions& options) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   StreamTotals totals;
+  const int64_t start = NowNs();
+  StreamStats stats(start);
+  PacingCounts pacing;
   {
-    Kafka::SetupFailure failure;
-    const std::unique_ptr<Kafka::Producer> producer =
-        Kafka::Producer::Create({options.brokers, options.properties, options.topic}, failure);
-    if (producer == nullptr) return ReportSetupFailure(failure);
+    std::unique_ptr<Kafka::Producer> producer;
+    std::unique_ptr<MessageSink> sink;
+    if (options.dryRun) {
+      sink = std::make_unique<DryRunSink>(stdout);
+    } else {
+      Kafka::SetupFailure failure;
+      producer = Kafka::Producer::Create({options.brokers, options.properties, options.topic}, failure);
+      if (producer == nullptr) return ReportSetupFailure(failure);
+      producer->ObserveDeliveries([&stats](const Kafka::DeliveryReport& report) {
+        if (report.error.IsNone()) {
+          stats.Delivered(report.reportedNs, report.reportedNs - report.handedOverNs);
+        } else {
+          stats.Failed(report.reportedNs);
+        }
+      });
+      sink = std::make_unique<ProducerSink>(*producer, stopRequested);
+    }
     stopRequested = 0;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    Publisher(options, table, format, keyColumn, *producer, totals).Run();
-    // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
-    producer->Purge();
+    Publisher publisher(options, plan, table, *sink, totals, stats, start);
+    publisher.Run();
+    pacing = publisher.Pacing();
+    if (producer != nullptr) producer->ObserveDeliveries(nullptr);
   }  // the producer is closed here, before the summary
-  PrintSummary(totals);
+  PrintSummary(totals, stats, pacing);
+  int status = totals.failed + totals.undelivered == 0 ? 0 : 1;
+  if (!options.statsPath.empty() && !WriteStats(options.statsPath, StreamStatsJson(totals, stats, pacing))) {
+    std::fprintf(stderr, "vorla stream: --stats %s: cannot write the file\n", options.statsPath.c_str());
+    status = 1;
+  }
   if (totals.unreadableRow >= 0) {
     std::fprintf(stderr, "vorla stream: row %lld has a cell that cannot be read\n",
                  static_cast<long long>(totals.unreadableRow));
     return 1;
   }
-  return totals.failed + totals.undelivered == 0 ? 0 : 1;
+  return status;
 }
 
 }  // namespace Vorla

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ struct StreamOptions {
   std::string brokers = KafkaDefaults::kBrokers;
   std::string topic = KafkaDefaults::kTopic;
   uint64_t intervalMs = 100;            // 0: as fast as the producer takes them
+  // At most one of rate and speed; either replaces the interval.
+  std::optional<double> rate;           // messages per second, > 0
+  std::optional<double> speed;          // event-time pacing at this many times real time, > 0
+  std::optional<uint64_t> maxGapMs;     // with speed: the longest wait between two rows
+  std::string timeColumn;               // the column of each row's event time; empty: none
+  std::string timeUnit = "ms";          // the unit of an integer epoch time column
+  bool live = false;                    // shift event times so that the first row sent happens now
+  std::vector<std::string> headers;     // "NAME=COL": a header NAME with the cell text of COL
+  std::optional<int64_t> partition;     // every message to this partition; none: the partitioner's
+  bool dryRun = false;                  // JSON lines on standard output instead of a broker
+  std::string statsPath;                // where to write the run's statistics as JSON; empty: nowhere
   uint64_t count = 0;                   // messages to send; 0 for no limit
   int64_t start = 0;                    // first row
   bool loop = true;                     // back to row 0 after the last row

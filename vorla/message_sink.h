@@ -1,0 +1,72 @@
+// Where vorla stream hands its messages: a Kafka producer, or standard output for a dry run.
+// Either way the run sees the same counts (kafka/producer.h's ProducerCounts) and the same order.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "kafka/producer.h"
+
+namespace Vorla {
+
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+
+  // Hands the messages over, in order. False when the run was asked to stop while waiting for
+  // room; the messages not handed over then are not counted.
+  virtual bool Hand(std::span<Kafka::Message> messages) = 0;
+  // Serves what has become ready (delivery reports) for up to `timeoutMs`.
+  virtual void Poll(int timeoutMs) = 0;
+  // Waits up to `timeoutMs` for the outstanding messages to settle, calling `onStep` now and
+  // then, and drops what is still outstanding after it (counted as undelivered).
+  virtual void Finish(uint64_t timeoutMs, const std::function<void()>& onStep) = 0;
+  virtual const Kafka::ProducerCounts& Counts() const = 0;
+};
+
+// Hands messages to a producer it borrows. Messages that the producer cannot carry in a batch
+// (timestamps, headers) are handed one by one. `stop` is the run's stop flag, set by a signal.
+class ProducerSink final : public MessageSink {
+ public:
+  ProducerSink(Kafka::Producer& producer, const volatile std::sig_atomic_t& stop)
+      : producer_(producer), stop_(stop) {}
+
+  bool Hand(std::span<Kafka::Message> messages) override;
+  void Poll(int timeoutMs) override { producer_.Poll(timeoutMs); }
+  void Finish(uint64_t timeoutMs, const std::function<void()>& onStep) override;
+  const Kafka::ProducerCounts& Counts() const override { return producer_.Counts(); }
+
+ private:
+  bool ProduceBatch(std::span<Kafka::Message> batch);
+  bool ProduceOne(const Kafka::Message& message);
+  void ReportRefusal(Kafka::Error error);
+
+  Kafka::Producer& producer_;
+  const volatile std::sig_atomic_t& stop_;
+  bool refusalReported_ = false;
+};
+
+// Writes each message as one line of JSON to `out`:
+//   {"timestamp":MS_OR_NULL,"key":TEXT_OR_NULL,"headers":{"name":"value",...},"value":TEXT}
+// with texts as JSON strings (vorla/json.h). A written message counts as accepted and
+// delivered at once; a message that cannot be written counts as failed.
+class DryRunSink final : public MessageSink {
+ public:
+  explicit DryRunSink(std::FILE* out) : out_(out) {}
+
+  bool Hand(std::span<Kafka::Message> messages) override;
+  void Poll(int) override {}
+  void Finish(uint64_t, const std::function<void()>&) override { std::fflush(out_); }
+  const Kafka::ProducerCounts& Counts() const override { return counts_; }
+
+ private:
+  std::FILE* out_;
+  std::string line_;  // keeps its capacity from message to message
+  Kafka::ProducerCounts counts_;
+};
+
+}  // namespace Vorla
