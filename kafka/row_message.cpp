@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "datetime/date_time.h"
+#include "table/cell_bytes.h"
 #include "table/mini_frad.h"
 
 namespace RowMessage {
@@ -110,7 +112,24 @@ Encoder::Encoder(const MiniFrad& table) : table_(table) {
   }
 }
 
-void Encoder::Encode(long row, std::string& message) const {
+int32_t Encoder::ShiftedCell(long c, long row, const CellShift& shift, char* buffer, std::string_view& text) const {
+  if (c == shift.column) {
+    text = shift.text;
+    const int32_t type = table_.ColTypes[c];
+    return IsKnownColumnType(type) && column_types_lookup[type].StorageType == st_text ? st_text : st_int64;
+  }
+  if (table_.ColTypes[c] != kDateTimeType || shift.dateTimeNs == 0) return table_.ViewCellText(c, row, buffer, text);
+  const unsigned char* cell = table_.GetCTilePtr(row, c, 0);
+  if (cell == nullptr) return 0;
+  const auto value = LoadCell<int64_t>(cell);
+  if (value == _null_value_bigint) return table_.ViewCellText(c, row, buffer, text);
+  IO_Datetimes::DateTime dt;
+  dt.FromDatetime64_ns(value + shift.dateTimeNs);
+  text = std::string_view(buffer, table_.DateTimeSpecs[c].DatetimeToChars(dt, buffer));
+  return st_int64;
+}
+
+void Encoder::Encode(long row, std::string& message, const CellShift* shift) const {
   Cursor out(message);
   out.Reserve(2);
   out.Put('{');
@@ -122,11 +141,17 @@ void Encoder::Encode(long row, std::string& message) const {
     out.Reserve(nameSize + MiniFrad::kMaxFixedText);
     out.Put(names_.data() + nameStart, nameSize);
     nameStart = nameEnds_[c];
-    const int32_t storage = table_.ViewCellText(static_cast<long>(c), row, out.At(), text);
+    const int32_t storage = shift == nullptr ? table_.ViewCellText(static_cast<long>(c), row, out.At(), text)
+                                             : ShiftedCell(static_cast<long>(c), row, *shift, out.At(), text);
     if (storage == 0) {
       out.Put("NULL", 4);
     } else if (storage != st_text) {
-      out.At() += text.size();
+      if (text.data() == out.At()) {
+        out.At() += text.size();  // rendered in place
+      } else {
+        out.Reserve(text.size());  // a replacement text
+        out.Put(text.data(), text.size());
+      }
     } else {
       out.Reserve(2 * text.size() + 2);
       out.Put('"');

@@ -2,6 +2,7 @@
 // object of "name":value pairs, one per column in column order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@ namespace RowMessage {
 // 0x0A, 0x0C, 0x0D, '"' and '\\' (the byte itself follows unchanged). The
 // text ends at its first zero byte; nothing after it is written.
 void AppendEscaped(std::string& out, std::string_view text);
+
+// Changes made to a row's cells as it is encoded, for a row replayed moved in time: every
+// DATETIME cell that is not null moves by `dateTimeNs`, and the cell of `column` (when not -1)
+// is written as `text`, in the form the column's cells are written in (quoted for a text
+// column, as it is for any other).
+struct CellShift {
+  int64_t dateTimeNs = 0;
+  long column = -1;
+  std::string_view text{};
+};
 
 // Encodes rows of one table. Each column's `"name":` piece is escaped once, when the encoder
 // is made; make a new encoder after the table's columns change. The table must outlive it.
@@ -30,9 +41,16 @@ class Encoder {
   //                   text bytes outside cMint).
   // Cells are rendered straight into `message`, which keeps its capacity:
   // encoding rows in a loop allocates nothing once it has grown.
-  void Encode(long row, std::string& message) const;
+  void Encode(long row, std::string& message) const { Encode(row, message, nullptr); }
+  // The same with the cells changed by `shift`.
+  void Encode(long row, std::string& message, const CellShift& shift) const { Encode(row, message, &shift); }
 
  private:
+  void Encode(long row, std::string& message, const CellShift* shift) const;
+  // Views the text of the cell (c, row) as `shift` changes it, rendered into `buffer` where it
+  // needs rendering; returns the column's storage class, 0 for a null date-time.
+  int32_t ShiftedCell(long c, long row, const CellShift& shift, char* buffer, std::string_view& text) const;
+
   const MiniFrad& table_;
   std::string names_;                // the columns' pieces, one after the other
   std::vector<size_t> nameEnds_;     // where each column's piece ends in names_

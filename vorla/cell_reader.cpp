@@ -56,7 +56,7 @@ CellReader::CellReader(const MiniFrad& table) : table_(table) {
   }
 }
 
-bool CellReader::Read(size_t col, long row, char* buffer, CellView& out) const {
+bool CellReader::Read(size_t col, long row, char* buffer, CellView& out, int64_t dateTimeShiftNs) const {
   const Source source = sources_[col];
   if (source == Source::kNone) {
     out = CellView{};
@@ -82,7 +82,7 @@ bool CellReader::Read(size_t col, long row, char* buffer, CellView& out) const {
         return true;
       }
       IO_Datetimes::DateTime dt;
-      dt.FromDatetime64_ns(v);
+      dt.FromDatetime64_ns(v + dateTimeShiftNs);
       out = {CellKind::kText, std::string_view(buffer, table_.DateTimeSpecs[col].DatetimeToChars(dt, buffer))};
       return true;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,10 @@ class CellReader {
   // views the table's text heap. Nulls: the column's null value, the null text, and every cell
   // of a column without storage. False, `out` unchanged, when the row lies outside the table
   // or the text lies outside the heap.
-  bool Read(size_t col, long row, char* buffer, CellView& out) const;
+  // A date-time that is not null reads as moved by `dateTimeShiftNs`.
+  bool Read(size_t col, long row, char* buffer, CellView& out, int64_t dateTimeShiftNs = 0) const;
+  // Whether the cells of `col` read as texts (CellKind::kText) when not null.
+  bool IsTextColumn(size_t col) const { return sources_[col] == Source::kText || sources_[col] == Source::kDateTime; }
 
  private:
   enum class Source : unsigned char { kNone, kInt32, kInt64, kDateTime, kFloat, kDouble, kText };

@@ -23,6 +23,14 @@ std::variant<RowMessage::Encoder, JsonRowEncoder, CsvRowEncoder> MakeEncoder(con
   return RowMessage::Encoder(table);
 }
 
+// Reads cell (col, row) as `shift` changes it. False as CellReader::Read.
+bool ReadShifted(const CellReader& cells, size_t col, long row, const RowMessage::CellShift& shift, char* buffer,
+                 CellView& out) {
+  if (static_cast<long>(col) != shift.column) return cells.Read(col, row, buffer, out, shift.dateTimeNs);
+  out = {cells.IsTextColumn(col) ? CellKind::kText : CellKind::kNumber, shift.text};
+  return true;
+}
+
 }  // namespace
 
 bool ParseRowFormat(std::string_view name, RowFormat& out) {
@@ -48,7 +56,7 @@ JsonRowEncoder::JsonRowEncoder(const MiniFrad& table) : cells_(table) {
   }
 }
 
-bool JsonRowEncoder::Encode(long row, std::string& out) const {
+bool JsonRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
   out.assign(1, '{');
   char buffer[CellReader::kBufferSize];
   CellView cell;
@@ -56,7 +64,7 @@ bool JsonRowEncoder::Encode(long row, std::string& out) const {
   for (size_t c = 0; c < nameEnds_.size(); ++c) {
     out.append(names_, nameStart, nameEnds_[c] - nameStart);
     nameStart = nameEnds_[c];
-    if (!cells_.Read(c, row, buffer, cell)) return false;
+    if (!ReadShifted(cells_, c, row, shift, buffer, cell)) return false;
     switch (cell.kind) {
       case CellKind::kNumber:
         out.append(cell.text);
@@ -76,13 +84,13 @@ bool JsonRowEncoder::Encode(long row, std::string& out) const {
 
 CsvRowEncoder::CsvRowEncoder(const MiniFrad& table) : cells_(table) {}
 
-bool CsvRowEncoder::Encode(long row, std::string& out) const {
+bool CsvRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
   out.clear();
   char buffer[CellReader::kBufferSize];
   CellView cell;
   for (size_t c = 0; c < cells_.Columns(); ++c) {
     if (c != 0) out.push_back(',');
-    if (!cells_.Read(c, row, buffer, cell)) return false;
+    if (!ReadShifted(cells_, c, row, shift, buffer, cell)) return false;
     if (cell.kind == CellKind::kText) {
       AppendCsvField(out, cell.text, ',');
     } else {
@@ -94,14 +102,19 @@ bool CsvRowEncoder::Encode(long row, std::string& out) const {
 
 RowEncoder::RowEncoder(const MiniFrad& table, RowFormat format) : encoder_(MakeEncoder(table, format)) {}
 
-bool RowEncoder::Encode(long row, std::string& out) const {
+// Without a shift the messages encoder takes its own unchanged path.
+bool RowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift* shift) const {
   return std::visit(
-      [row, &out](const auto& encoder) {
+      [row, &out, shift](const auto& encoder) {
         if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, RowMessage::Encoder>) {
-          encoder.Encode(row, out);
+          if (shift == nullptr) {
+            encoder.Encode(row, out);
+          } else {
+            encoder.Encode(row, out, *shift);
+          }
           return true;
         } else {
-          return encoder.Encode(row, out);
+          return encoder.Encode(row, out, shift == nullptr ? RowMessage::CellShift{} : *shift);
         }
       },
       encoder_);

@@ -33,12 +33,13 @@ bool ParseRowFormat(std::string_view name, RowFormat& out);
 // rendering cells straight into it: `out` keeps its capacity, so encoding rows in a loop
 // allocates nothing once it has grown. It returns false when a cell of the row cannot be read
 // (a row outside the table, a text outside the text heap); `out` then holds a part of the row.
-// The messages encoder writes NULL for what it cannot read and never fails.
+// The messages encoder writes NULL for what it cannot read and never fails. Each Encode takes
+// an optional RowMessage::CellShift (kafka/row_message.h): the row's cells changed as it says.
 
 class JsonRowEncoder {
  public:
   explicit JsonRowEncoder(const MiniFrad& table);
-  bool Encode(long row, std::string& out) const;
+  bool Encode(long row, std::string& out, const RowMessage::CellShift& shift = {}) const;
 
  private:
   CellReader cells_;
@@ -49,7 +50,7 @@ class JsonRowEncoder {
 class CsvRowEncoder {
  public:
   explicit CsvRowEncoder(const MiniFrad& table);
-  bool Encode(long row, std::string& out) const;
+  bool Encode(long row, std::string& out, const RowMessage::CellShift& shift = {}) const;
 
  private:
   CellReader cells_;
@@ -59,9 +60,12 @@ class CsvRowEncoder {
 class RowEncoder {
  public:
   RowEncoder(const MiniFrad& table, RowFormat format);
-  bool Encode(long row, std::string& out) const;
+  bool Encode(long row, std::string& out) const { return Encode(row, out, nullptr); }
+  bool Encode(long row, std::string& out, const RowMessage::CellShift& shift) const { return Encode(row, out, &shift); }
 
  private:
+  bool Encode(long row, std::string& out, const RowMessage::CellShift* shift) const;
+
   std::variant<RowMessage::Encoder, JsonRowEncoder, CsvRowEncoder> encoder_;
 };
 

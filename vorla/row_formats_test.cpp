@@ -171,6 +171,54 @@ TEST_F(RowFormatsTest, MessagesAreTheRowMessages) {
   }
 }
 
+// A row replayed moved in time: date-times move, a null one stays null, and the replaced cell is
+// written in its column's form (quoted and escaped for a text, as it is for a number).
+TEST_F(RowFormatsTest, AShiftMovesDateTimesAndReplacesOneCell) {
+  constexpr int64_t kNinetyMinutes = int64_t{5400} * 1000000000;
+  MiniFrad& table = Load(TableBuilder(2)
+                             .DateTime("when", {kNoon, _null_value_bigint}, "yyyy-mm-dd HH:mm:ss")
+                             .Text("iso", {"2024-01-31T12:00:00Z", "x"})
+                             .Int64("epoch", {1706702400000, _null_value_bigint}));
+  struct Case {
+    const char* what;
+    long row;
+    RowMessage::CellShift shift;
+    std::string messages;
+    std::string json;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {"no shift", 0, {},
+       R"({"when":2024-01-31 12:00:00,"iso":"2024-01-31T12:00:00Z","epoch":1706702400000})",
+       R"({"when":"2024-01-31 12:00:00","iso":"2024-01-31T12:00:00Z","epoch":1706702400000})",
+       "2024-01-31 12:00:00,2024-01-31T12:00:00Z,1706702400000"},
+      {"date-times only", 0, {kNinetyMinutes},
+       R"({"when":2024-01-31 13:30:00,"iso":"2024-01-31T12:00:00Z","epoch":1706702400000})",
+       R"({"when":"2024-01-31 13:30:00","iso":"2024-01-31T12:00:00Z","epoch":1706702400000})",
+       "2024-01-31 13:30:00,2024-01-31T12:00:00Z,1706702400000"},
+      {"a text cell replaced", 0, {kNinetyMinutes, 1, "13:30 \"Z\""},
+       R"({"when":2024-01-31 13:30:00,"iso":"13:30 \"Z\"","epoch":1706702400000})",
+       R"({"when":"2024-01-31 13:30:00","iso":"13:30 \"Z\"","epoch":1706702400000})",
+       "2024-01-31 13:30:00,\"13:30 \"\"Z\"\"\",1706702400000"},
+      {"a number cell replaced", 0, {0, 2, "1706707800000"},
+       R"({"when":2024-01-31 12:00:00,"iso":"2024-01-31T12:00:00Z","epoch":1706707800000})",
+       R"({"when":"2024-01-31 12:00:00","iso":"2024-01-31T12:00:00Z","epoch":1706707800000})",
+       "2024-01-31 12:00:00,2024-01-31T12:00:00Z,1706707800000"},
+      {"a null date-time stays null", 1, {kNinetyMinutes}, R"({"when":NULL,"iso":"x","epoch":NULL})",
+       R"({"when":null,"iso":"x","epoch":null})", ",x,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::pair<Vorla::RowFormat, const std::string*> formats[] = {
+        {Vorla::RowFormat::kMessages, &c.messages}, {Vorla::RowFormat::kJson, &c.json}, {Vorla::RowFormat::kCsv, &c.csv}};
+    for (const auto& [format, expected] : formats) {
+      std::string out;
+      ASSERT_TRUE(Vorla::RowEncoder(table, format).Encode(c.row, out, c.shift));
+      EXPECT_EQ(out, *expected);
+    }
+  }
+}
+
 // A text whose bytes lie outside the text heap, and a row outside the table, cannot be
 // encoded as JSON or CSV; the row message writes NULL instead.
 TEST_F(RowFormatsTest, UnreadableCellsFailJsonAndCsv) {

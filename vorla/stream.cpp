@@ -231,7 +231,7 @@ class Publisher {
     if (headers_.size() < rows * headerCount) headers_.resize(kBatchRows * headerCount);
     for (size_t i = 0; i < rows; ++i) {
       const long r = row + static_cast<long>(i);
-      if (!encoder_.Encode(r, messages_[i])) {
+      if (!EncodeRow(r, messages_[i])) {
         totals_.unreadableRow = r;
         return i;
       }
@@ -247,6 +247,17 @@ class Publisher {
       message.headers = Headers(r, i);
     }
     return rows;
+  }
+
+  // Encodes row `r`; with --live, its date-time cells and its event time moved by the shift.
+  bool EncodeRow(long r, std::string& out) {
+    if (!options_.live) return encoder_.Encode(r, out);
+    RowMessage::CellShift shift{shiftNs_};
+    if (plan_.eventTime->RewritesCells() && plan_.eventTime->ShiftedText(r, shiftNs_, shiftedTime_)) {
+      shift.column = plan_.eventTime->Column();
+      shift.text = shiftedTime_;
+    }
+    return encoder_.Encode(r, out, shift);
   }
 
   // The headers of row `r`, the `slot`-th of the batch: one per --header whose cell is not null.
@@ -275,6 +286,7 @@ class Publisher {
   std::optional<EventTimeSchedule> byEventTime_;
   int64_t shiftNs_ = 0;  // --live: added to every event time of the current pass
   std::optional<int64_t> latestEvent_;
+  std::string shiftedTime_;  // --live: the event time cell of the row being encoded, rewritten
   PacingCounts pacing_;
   // The batch being handed over: messages pointing into the encoded messages, keys and header
   // texts, which keep their capacity from batch to batch.
