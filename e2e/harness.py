@@ -145,15 +145,15 @@ def read_topic_python(bootstrap, topic=TOPIC, timeout=20.0):
     return [(r.key, r.value) for r in read_records(bootstrap, topic, timeout)]
 
 
-def read_records(bootstrap, topic=TOPIC, timeout=20.0):
-    """Every record of partition 0 from the start to the current end, in offset order, as
-    python3-kafka ConsumerRecords (key, value, timestamp in ms, ...)."""
+def read_records(bootstrap, topic=TOPIC, timeout=20.0, partition=0):
+    """Every record of `partition` from the start to the current end, in offset order, as
+    python3-kafka ConsumerRecords (key, value, timestamp in ms, headers, ...)."""
     from kafka import KafkaConsumer, TopicPartition
     consumer = KafkaConsumer(bootstrap_servers=bootstrap, enable_auto_commit=False, group_id=None,
                              request_timeout_ms=int(timeout * 1000) + 1000,
                              api_version_auto_timeout_ms=int(timeout * 1000))
     try:
-        part = TopicPartition(topic, 0)
+        part = TopicPartition(topic, partition)
         consumer.assign([part])
         consumer.seek_to_beginning(part)
         end = consumer.end_offsets([part])[part]

@@ -33,6 +33,19 @@ TYPED_CSV = (
 )
 TYPED_TYPES = "INT,DATETIME,BIG FLOAT,BIG INT,TEXT"
 
+# The same event times four ways, with uneven gaps (400, 600, 100 and 1000 ms), and a null
+# name in the last row; x is a column of no time type.
+REPLAY_CSV = (
+    'id,ts,iso,ems,eus,name,x\r\n'
+    '1,2024-01-31 12:00:00,2024-01-31T12:00:00Z,1706702400000,1706702400000000,alpha,0.5\r\n'
+    '2,2024-01-31 12:00:00.400,2024-01-31T12:00:00.400Z,1706702400400,1706702400400000,beta,0.5\r\n'
+    '3,2024-01-31 12:00:01,2024-01-31T12:00:01Z,1706702401000,1706702401000000,gamma,0.5\r\n'
+    '4,2024-01-31 12:00:01.100,2024-01-31T12:00:01.100Z,1706702401100,1706702401100000,delta,0.5\r\n'
+    '5,2024-01-31 12:00:02.100,2024-01-31T12:00:02.100Z,1706702402100,1706702402100000,,0.5\r\n'
+)
+REPLAY_TYPES = "INT,DATETIME,TEXT,BIG INT,BIG INT,TEXT,FLOAT"
+REPLAY_MS = [1706702400000, 1706702400400, 1706702401000, 1706702401100, 1706702402100]
+
 
 def vorla(*args, **kwargs):
     return subprocess.run([harness.program("vorla"), *args], capture_output=True, timeout=120, **kwargs)
@@ -246,6 +259,203 @@ class StreamTest(VorlaTest):
         proc.stderr.close()
         self.assertEqual(status, 0, err)
         self.assertIn(b"failed 0, undelivered 0", err)
+
+
+def utc_ms(text):
+    """Whole milliseconds since 1970 (rounded down) of a UTC date-time text
+    "YYYY-MM-DD HH:MM:SS[.ffffff]"."""
+    from datetime import datetime, timedelta, timezone
+    moment = datetime.fromisoformat(text.replace(" ", "T")).replace(tzinfo=timezone.utc)
+    return (moment - datetime(1970, 1, 1, tzinfo=timezone.utc)) // timedelta(milliseconds=1)
+
+
+class ReplayTest(StreamTest):
+    """vorla stream's event-time options, read back with python3-kafka or as --dry-run lines."""
+
+    def replay_table(self, csv=REPLAY_CSV):
+        return self.make_table(csv, "--types", REPLAY_TYPES)
+
+    def timed_lines(self, table, *args):
+        """The --dry-run lines of a run, each with the monotonic time it was read at, and the
+        run's standard error."""
+        proc = subprocess.Popen([harness.program("vorla"), "stream", table, "--dry-run", *args],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Read as they come (a paced dry run flushes each line), timed on arrival; a loaded
+        # machine delays an arrival by a few ms.
+        lines = [(time.monotonic(), json.loads(line)) for line in proc.stdout]
+        err = proc.stderr.read()
+        proc.stdout.close()
+        proc.stderr.close()
+        self.assertEqual(proc.wait(timeout=60), 0, err)
+        return lines, err
+
+    def test_time_columns_give_timestamps_keys_and_headers(self):
+        table = self.replay_table()
+        for column, unit in (("ts", []), ("iso", []), ("ems", []), ("eus", ["--time-unit", "us"])):
+            with self.subTest(column=column):
+                topic = "replay." + column
+                done = self.stream(table, "--topic", topic, "--time-column", column, *unit, "--key", "name",
+                                   "--header", "id=id", "--header", "n=name", "--interval", "0", "--no-loop",
+                                   "--partition", "0")  # the auto-made topic has several partitions
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"out of order 0, unparsed time 0", done.stderr)
+                records = harness.read_records(self.broker.address, topic)
+                self.assertEqual([r.timestamp for r in records], REPLAY_MS)
+                self.assertEqual([r.timestamp_type for r in records], [0] * 5)  # create time
+                self.assertEqual([r.key for r in records[:4]], [b"alpha", b"beta", b"gamma", b"delta"])
+                self.assertEqual([r.headers for r in records],
+                                 [[("id", b"1"), ("n", b"alpha")], [("id", b"2"), ("n", b"beta")],
+                                  [("id", b"3"), ("n", b"gamma")], [("id", b"4"), ("n", b"delta")],
+                                  [("id", b"5")]])
+
+    def test_without_a_time_column_the_timestamp_is_the_send_time(self):
+        before = time.time() * 1000
+        done = self.stream(self.replay_table(), "--count", "3", "--interval", "0")
+        after = time.time() * 1000
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for record in harness.read_records(self.broker.address):
+            self.assertTrue(before - 5 <= record.timestamp <= after + 5, record.timestamp)
+            self.assertEqual(record.headers, [])
+
+    def test_rows_without_an_event_time_are_sent_unpaced_and_reported_once(self):
+        bad = REPLAY_CSV.replace("2024-01-31T12:00:00.400Z", "soon").replace("2024-01-31T12:00:01.100Z", "")
+        before = time.time() * 1000
+        done = self.stream(self.replay_table(bad), "--time-column", "iso", "--speed", "20", "--no-loop")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr.count(b"no event time"), 1, done.stderr)
+        self.assertIn(b"vorla stream: row 1: no event time in column 'iso'; sent unpaced "
+                      b"(further such rows are counted)\n", done.stderr)
+        self.assertIn(b"unparsed time 2", done.stderr)
+        stamps = [r.timestamp for r in harness.read_records(self.broker.address)]
+        self.assertEqual([stamps[0], stamps[2], stamps[4]], [REPLAY_MS[0], REPLAY_MS[2], REPLAY_MS[4]])
+        self.assertGreaterEqual(min(stamps[1], stamps[3]), before)  # the producer's clock
+
+    def test_speed_keeps_the_scaled_gaps_and_wraps_one_median_gap_later(self):
+        lines, err = self.timed_lines(self.replay_table(), "--time-column", "ts", "--speed", "10", "--count", "7")
+        gaps = [(b[0] - a[0]) * 1000 for a, b in zip(lines, lines[1:])]
+        # 400, 600, 100 and 1000 ms at ten times the speed, then the median gap to the next pass.
+        for got, expected in zip(gaps, [40, 60, 10, 100, 40, 40]):
+            self.assertAlmostEqual(got, expected, delta=8, msg=gaps)
+        self.assertEqual([line["timestamp"] for _, line in lines], REPLAY_MS + REPLAY_MS[:2])
+        self.assertIn(b"lateness p50", err)
+
+    def test_max_gap_caps_each_wait(self):
+        lines, _ = self.timed_lines(self.replay_table(), "--time-column", "ts", "--speed", "1", "--max-gap", "30",
+                                    "--no-loop")
+        gaps = [(b[0] - a[0]) * 1000 for a, b in zip(lines, lines[1:])]
+        for got in gaps:
+            self.assertAlmostEqual(got, 30, delta=8, msg=gaps)
+
+    def test_live_moves_timestamps_and_cells_to_now_and_forward_across_passes(self):
+        before = time.time() * 1000
+        done = self.stream(self.replay_table(), "--time-column", "ts", "--live", "--speed", "1", "--count", "7")
+        after = time.time() * 1000
+        self.assertEqual(done.returncode, 0, done.stderr)
+        records = harness.read_records(self.broker.address)
+        stamps = [r.timestamp for r in records]
+        self.assertLess(abs(stamps[0] - before), 1000)
+        # The second pass starts one median gap (400 ms) after the first one's last row.
+        self.assertEqual([t - stamps[0] for t in stamps], [0, 400, 1000, 1100, 2100, 2500, 2900])
+        for record in records:
+            value = record.value.decode()
+            cell = value.split('"ts":', 1)[1].split(",", 1)[0]
+            self.assertEqual(utc_ms(cell), record.timestamp)
+        # At speed 1 the last row goes out at its own moved time, just before the run ends.
+        self.assertLess(abs(stamps[-1] - after), 1000)
+
+    def test_live_rewrites_a_text_time_column_in_its_own_form(self):
+        lines, _ = self.timed_lines(self.replay_table(), "--time-column", "iso", "--live", "--interval", "0",
+                                    "--count", "7", "--format", "json")
+        start = time.time() * 1000
+        stamps = [line["timestamp"] for _, line in lines]
+        self.assertLess(abs(stamps[0] - start), 1000)
+        self.assertEqual(stamps, sorted(stamps))
+        for _, line in lines:
+            row = json.loads(line["value"])
+            self.assertEqual(utc_ms(row["ts"]), line["timestamp"])
+            # The ISO text keeps its form: "Z", and milliseconds only where it had them.
+            moved = utc_ms(row["iso"].rstrip("Z"))
+            self.assertTrue(row["iso"].endswith("Z"), row["iso"])
+            self.assertEqual(len(row["iso"]) == 24, row["id"] in (2, 4, 5), row["iso"])
+            self.assertEqual(moved, line["timestamp"] if len(row["iso"]) == 24 else line["timestamp"] // 1000 * 1000)
+
+    def test_slow_rate(self):
+        lines, _ = self.timed_lines(self.replay_table(), "--rate", "0.5", "--count", "3")
+        gaps = [b[0] - a[0] for a, b in zip(lines, lines[1:])]
+        for got in gaps:
+            self.assertAlmostEqual(got, 2.0, delta=0.05, msg=gaps)
+
+    def test_fast_rate_is_kept_within_one_percent_with_statistics(self):
+        stats = self.path("stats.json")
+        done = self.stream(self.replay_table(), "--rate", "5000", "--count", "10000", "--stats", stats)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"sent 10000, delivered 10000, failed 0, undelivered 0", done.stderr)
+        interval_ms = float(done.stderr.split(b"mean interval ")[1].split(b" ms")[0])
+        self.assertAlmostEqual(1000 / interval_ms, 5000, delta=50)
+        with open(stats) as f:
+            got = json.load(f)
+        self.assertEqual(got["sent"], 10000)
+        self.assertEqual(sum(s["sent"] for s in got["per_second"]), 10000)
+        self.assertGreater(got["delivery_latency_ms"]["max"], 0)
+        self.assertIsNotNone(got["lateness_ms"]["p99"])
+        self.assertEqual((got["out_of_order"], got["unparsed_time"]), (0, 0))
+
+    def test_partition_sends_everything_to_one_partition(self):
+        done = self.stream(self.replay_table(), "--topic", "replay.parts", "--partition", "2", "--count", "6",
+                           "--interval", "0")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(harness.read_records(self.broker.address, "replay.parts", partition=2)), 6)
+        self.assertEqual(harness.read_records(self.broker.address, "replay.parts", partition=0), [])
+
+    def test_dry_run_writes_each_message_as_a_json_line(self):
+        table = self.replay_table()
+        exported = vorla("export", table, "--format", "messages").stdout.decode().splitlines()
+        for args, stamps in ((["--time-column", "ems"], REPLAY_MS), ([], [None] * 5)):
+            with self.subTest(args=args):
+                done = vorla("stream", table, "--dry-run", "--brokers", "127.0.0.1:1", "--key", "id",
+                             "--header", "who=name", "--interval", "0", "--no-loop", *args)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"sent 5, delivered 5, failed 0, undelivered 0", done.stderr)
+                self.assertIn(b"delivery latency none", done.stderr)
+                lines = [json.loads(line, parse_constant=reject_constant) for line in done.stdout.splitlines()]
+                self.assertEqual([list(line) for line in lines], [["timestamp", "key", "headers", "value"]] * 5)
+                self.assertEqual([line["timestamp"] for line in lines], stamps)
+                self.assertEqual([line["key"] for line in lines], ["1", "2", "3", "4", "5"])
+                self.assertEqual(lines[0]["headers"], {"who": "alpha"})
+                self.assertEqual(lines[4]["headers"], {})
+                self.assertEqual([line["value"] for line in lines], exported)
+
+    def test_bad_options_are_refused_before_anything_is_sent(self):
+        cases = [
+            (["--time-column", "nope"], b"--time-column: no column named 'nope'"),
+            (["--time-column", "x"], b"--time-column: column 'x'"),
+            (["--key", "nope"], b"--key: no column named 'nope'"),
+            (["--header", "h=nope"], b"--header h=nope: no column named 'nope'"),
+            (["--header", "name"], b"--header name: expected NAME=COLUMN"),
+            (["--speed", "2"], b"--speed needs --time-column"),
+            (["--live"], b"--live needs --time-column"),
+            (["--rate", "0"], b"--rate: expected a positive finite"),
+            (["--rate", "-3"], b"--rate: expected a positive finite"),
+            (["--rate", "inf"], b"--rate: expected a positive finite"),
+            (["--rate", "nan"], b"--rate: expected a positive finite"),
+            (["--time-column", "ts", "--speed", "0"], b"--speed: expected a positive finite"),
+            (["--time-column", "ts", "--speed", "inf"], b"--speed: expected a positive finite"),
+            (["--interval", "5", "--rate", "2"], b"excludes"),
+            (["--rate", "2", "--time-column", "ts", "--speed", "2"], b"excludes"),
+            (["--partition", "-1"], b"--partition: expected a partition number"),
+            (["--time-unit", "h"], b"--time-unit"),
+            (["--max-gap", "5"], b"--max-gap needs --speed"),
+        ]
+        table = self.replay_table()
+        for args, reason in cases:
+            with self.subTest(args=args):
+                done = vorla("stream", table, "--dry-run", "--count", "1", *args)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stdout, b"")
+                # One line, which the command line parser follows with its hint.
+                lines = done.stderr.splitlines()
+                self.assertIn(reason, lines[0])
+                self.assertIn(lines[1:], ([], [b"Run with --help for more information."]))
 
 
 class FailingBrokerTest(VorlaTest):

@@ -93,6 +93,8 @@ bool DryRunSink::Hand(std::span<Kafka::Message> messages) {
       ++counts_.failed;
     }
   }
+  // The lines of a paced run appear when they are due, as a broker would receive them.
+  std::fflush(out_);
   return true;
 }
 
