@@ -227,8 +227,6 @@ class Publisher {
   // Encodes rows [row, row + rows) into the batch's messages, keys and headers. Returns how many
   // rows were encoded: all, or those before the first that cannot be (noted in the totals).
   size_t Encode(long row, size_t rows) {
-    const size_t headerCount = plan_.headers.size();
-    if (headers_.size() < rows * headerCount) headers_.resize(kBatchRows * headerCount);
     for (size_t i = 0; i < rows; ++i) {
       const long r = row + static_cast<long>(i);
       if (!EncodeRow(r, messages_[i])) {
@@ -294,7 +292,8 @@ class Publisher {
   std::array<std::string, kBatchRows> messages_;
   std::array<std::string, kBatchRows> keys_;
   std::array<std::optional<int64_t>, kBatchRows> events_;
-  std::vector<Kafka::Header> headers_;
+  // kBatchRows slots of one header per --header each.
+  std::vector<Kafka::Header> headers_ = std::vector<Kafka::Header>(kBatchRows * plan_.headers.size());
   std::vector<std::string> headerTexts_ = std::vector<std::string>(kBatchRows * plan_.headers.size());
 };
 
@@ -372,6 +371,9 @@ bool CheckOptions(const StreamOptions& options) {
   if (options.speed && options.timeColumn.empty()) return refuse("--speed needs --time-column");
   if (options.live && options.timeColumn.empty()) return refuse("--live needs --time-column");
   if (options.maxGapMs && !options.speed) return refuse("--max-gap needs --speed");
+  if (options.maxGapMs && *options.maxGapMs > static_cast<uint64_t>(INT64_MAX / 1000000)) {
+    return refuse("--max-gap: too long");
+  }
   if (options.partition && (*options.partition < 0 || *options.partition > INT32_MAX)) {
     return refuse("--partition: expected a partition number from 0");
   }
