@@ -112,7 +112,8 @@ void Producer::OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* 
   }
   producer->settledBytes_ += message->len + message->key_len;
   if (producer->observer_) {
-    producer->observer_({Error(message->err), reinterpret_cast<intptr_t>(message->_private), NowNs()});
+    const int64_t reported = producer->pollStartNs_ != 0 ? producer->pollStartNs_ : NowNs();
+    producer->observer_({Error(message->err), reinterpret_cast<intptr_t>(message->_private), reported});
   }
 }
 
@@ -185,7 +186,13 @@ bool Producer::HasRoomFor(std::span<const Message> messages) const {
 }
 
 int Producer::Poll(int timeoutMs) {
-  return rd_kafka_poll(producer_.get(), timeoutMs);
+  // A poll that does not wait serves the reports already there, within microseconds: they are
+  // timed once, at its start, rather than one clock reading each.
+  if (timeoutMs != 0 || !observer_) return rd_kafka_poll(producer_.get(), timeoutMs);
+  pollStartNs_ = NowNs();
+  const int served = rd_kafka_poll(producer_.get(), 0);
+  pollStartNs_ = 0;
+  return served;
 }
 
 bool Producer::WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>& onStep) {

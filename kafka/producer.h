@@ -142,7 +142,7 @@ class Producer {
   const ProducerCounts& Counts() const { return counts_; }
 
   // Calls `observer` with each delivery report as it is served (inside Poll and the waits), after
-  // it is counted; none to stop.
+  // it is counted; none to stop. Reports served by one Poll(0) share its start as their time.
   void ObserveDeliveries(std::function<void(const DeliveryReport&)> observer) { observer_ = std::move(observer); }
 
  private:
@@ -166,6 +166,7 @@ class Producer {
   // counts must outlive the handles' release. The topic is released before the producer.
   ProducerCounts counts_;
   std::function<void(const DeliveryReport&)> observer_;
+  int64_t pollStartNs_ = 0;  // while Poll(0) serves reports: when it started; otherwise 0
   uint64_t acceptedBytes_ = 0;  // payload and key bytes of the accepted messages
   uint64_t settledBytes_ = 0;   // those of the settled ones
   QueueLimits limits_;

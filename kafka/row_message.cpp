@@ -129,7 +129,16 @@ int32_t Encoder::ShiftedCell(long c, long row, const CellShift& shift, char* buf
   return st_int64;
 }
 
-void Encoder::Encode(long row, std::string& message, const CellShift* shift) const {
+void Encoder::Encode(long row, std::string& message) const {
+  EncodeRow<false>(row, message, nullptr);
+}
+
+void Encoder::Encode(long row, std::string& message, const CellShift& shift) const {
+  EncodeRow<true>(row, message, &shift);
+}
+
+template <bool kShifted>
+void Encoder::EncodeRow(long row, std::string& message, const CellShift* shift) const {
   Cursor out(message);
   out.Reserve(2);
   out.Put('{');
@@ -141,12 +150,16 @@ void Encoder::Encode(long row, std::string& message, const CellShift* shift) con
     out.Reserve(nameSize + MiniFrad::kMaxFixedText);
     out.Put(names_.data() + nameStart, nameSize);
     nameStart = nameEnds_[c];
-    const int32_t storage = shift == nullptr ? table_.ViewCellText(static_cast<long>(c), row, out.At(), text)
-                                             : ShiftedCell(static_cast<long>(c), row, *shift, out.At(), text);
+    int32_t storage;
+    if constexpr (kShifted) {
+      storage = ShiftedCell(static_cast<long>(c), row, *shift, out.At(), text);
+    } else {
+      storage = table_.ViewCellText(static_cast<long>(c), row, out.At(), text);
+    }
     if (storage == 0) {
       out.Put("NULL", 4);
     } else if (storage != st_text) {
-      if (text.data() == out.At()) {
+      if (!kShifted || text.data() == out.At()) {
         out.At() += text.size();  // rendered in place
       } else {
         out.Reserve(text.size());  // a replacement text

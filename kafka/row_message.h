@@ -41,12 +41,14 @@ class Encoder {
   //                   text bytes outside cMint).
   // Cells are rendered straight into `message`, which keeps its capacity:
   // encoding rows in a loop allocates nothing once it has grown.
-  void Encode(long row, std::string& message) const { Encode(row, message, nullptr); }
+  void Encode(long row, std::string& message) const;
   // The same with the cells changed by `shift`.
-  void Encode(long row, std::string& message, const CellShift& shift) const { Encode(row, message, &shift); }
+  void Encode(long row, std::string& message, const CellShift& shift) const;
 
  private:
-  void Encode(long row, std::string& message, const CellShift* shift) const;
+  // The one encoding loop; the plain one pays nothing for shifting.
+  template <bool kShifted>
+  void EncodeRow(long row, std::string& message, const CellShift* shift) const;
   // Views the text of the cell (c, row) as `shift` changes it, rendered into `buffer` where it
   // needs rendering; returns the column's storage class, 0 for a null date-time.
   int32_t ShiftedCell(long c, long row, const CellShift& shift, char* buffer, std::string_view& text) const;

@@ -34,6 +34,8 @@ std::vector<SecondStats> StreamStats::PerSecond() const {
 }
 
 SecondStats& StreamStats::SecondOf(int64_t now) {
+  // Nearly every event falls in the second in progress: no division then.
+  if (now < currentEnd_ && current_) return *current_;
   const uint64_t second = now > start_ ? static_cast<uint64_t>(now - start_) / kSecondNs : 0;
   if (!current_) current_ = SecondStats{};
   while (current_->second < second) {
@@ -42,6 +44,7 @@ SecondStats& StreamStats::SecondOf(int64_t now) {
     current_ = SecondStats{};
     current_->second = closed_.back().second + 1;
   }
+  currentEnd_ = start_ + static_cast<int64_t>(current_->second + 1) * kSecondNs;
   return *current_;
 }
 

@@ -53,6 +53,7 @@ class StreamStats {
   LatencyHistogram deliveryLatency_;
   std::vector<SecondStats> closed_;
   std::optional<SecondStats> current_;
+  int64_t currentEnd_ = 0;  // where the second in progress ends
   LatencyHistogram currentLateness_;  // the lateness of the second in progress
 };
 
