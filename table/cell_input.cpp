@@ -29,7 +29,8 @@ void StoreFixedFromText(int32_t type, unsigned char* cell, const TextCell& value
       StoreCell(cell, NumberFromText<int32_t>(value));
       return;
     case st_int64:
-      StoreCell(cell, type == kDateTimeType ? DatetimeFromText(value, parser) : NumberFromText<int64_t>(value));
+      StoreCell(cell,
+                type == kDateTimeType ? DatetimeFromText(value, parser) : NumberFromText<int64_t>(value));
       return;
     case st_float:
       StoreCell(cell, NumberFromText<float>(value));

@@ -151,8 +151,9 @@ BuildResult MiniFradBuilder::WriteTexts(int64_t col, int64_t from, uint64_t coun
       return {};
     case st_int64:
       if (type == kDateTimeType) {
-        StoreConverted<int64_t>(col, from, count, block, cellOf,
-                                [this](const TextCell& text) { return cellinput::DatetimeFromText(text, parser_); });
+        StoreConverted<int64_t>(col, from, count, block, cellOf, [this](const TextCell& text) {
+          return cellinput::DatetimeFromText(text, parser_);
+        });
       } else {
         StoreNumbers<int64_t>(col, from, count, block, cellOf);
       }
