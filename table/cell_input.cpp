@@ -1,11 +1,11 @@
-// Conversion of one text into one fixed-width cell (see cell_input.h).
+// Conversion of one text into one fixed-width cell (see cell_input.h), and
+// MiniFrad's text-to-number conversions, which follow the same rule.
 #include "table/cell_input.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
+#include <string_view>
 
-#include "table/column_types.h"
 #include "table/mini_frad.h"
 
 namespace cellinput {
@@ -24,42 +24,43 @@ int64_t DatetimeFromText(const char* text, uint64_t length, IO_Datetimes::Dateti
 void StoreFixedFromText(int32_t type, unsigned char* cell, const TextCell& value,
                         IO_Datetimes::DatetimeParser& parser) {
   if (!IsKnownColumnType(type)) return;
-  const char* text = value.null ? nullptr : value.text.data();
-  const uint64_t length = value.null ? 0 : value.text.size();
   switch (column_types_lookup[type].StorageType) {
-    case st_int32: {
-      int v = _null_value_int;
-      if (!value.null) MiniFrad::ConvertCharsToINT<int>(&v, text, length, _null_value_int);
-      StoreCell(cell, v);
+    case st_int32:
+      StoreCell(cell, NumberFromText<int32_t>(value));
       return;
-    }
-    case st_int64: {
-      long v = _null_value_bigint;
-      if (!value.null && type == kDateTimeType) {
-        v = DatetimeFromText(text, length, parser);
-      } else if (!value.null) {
-        MiniFrad::ConvertCharsToINT<long>(&v, text, length, _null_value_bigint);
-      }
-      StoreCell(cell, v);
+    case st_int64:
+      StoreCell(cell,
+                type == kDateTimeType ? DatetimeFromText(value, parser) : NumberFromText<int64_t>(value));
       return;
-    }
-    case st_float: {
-      const auto null = std::bit_cast<float>(_null_value_float);
-      float v = null;
-      if (!value.null) MiniFrad::ConvertCharsToFLT<float>(&v, text, length, null);
-      StoreCell(cell, v);
+    case st_float:
+      StoreCell(cell, NumberFromText<float>(value));
       return;
-    }
-    case st_double: {
-      const auto null = std::bit_cast<double>(_null_value_bigfloat);
-      double v = null;
-      if (!value.null) MiniFrad::ConvertCharsToFLT<double>(&v, text, length, null);
-      StoreCell(cell, v);
+    case st_double:
+      StoreCell(cell, NumberFromText<double>(value));
       return;
-    }
     default:
       return;
   }
 }
 
 }  // namespace cellinput
+
+template <typename T>
+requires std::same_as<T, int> || std::same_as<T, long>
+void MiniFrad::ConvertCharsToINT(T* dst, const char* text, unsigned long length, const T& failure) {
+  if (dst == nullptr) return;
+  if (text == nullptr || !MF::ReadNumber<T>(std::string_view(text, length), *dst)) *dst = failure;
+}
+
+template <typename T>
+requires std::same_as<T, float> || std::same_as<T, double>
+void MiniFrad::ConvertCharsToFLT(T* dst, const char* text, unsigned long length, const T& failure) {
+  if (dst == nullptr) return;
+  if (text == nullptr || !MF::ReadNumber<T>(std::string_view(text, length), *dst)) *dst = failure;
+}
+
+// The four conversions a table uses; no other type is accepted.
+template void MiniFrad::ConvertCharsToINT<int>(int*, const char*, unsigned long, const int&);
+template void MiniFrad::ConvertCharsToINT<long>(long*, const char*, unsigned long, const long&);
+template void MiniFrad::ConvertCharsToFLT<float>(float*, const char*, unsigned long, const float&);
+template void MiniFrad::ConvertCharsToFLT<double>(double*, const char*, unsigned long, const double&);

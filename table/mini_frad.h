@@ -157,7 +157,7 @@ class MiniFrad {
   struct Area;
   bool ResizeArea(const Area& area, unsigned long size);
 
-  // ---- Text-to-number conversion (table/text_to_number.cpp) ----
+  // ---- Text-to-number conversion (table/cell_input.cpp) ----
  public:
   // Convert the `length` bytes at `text` (no terminator needed, nothing read
   // beyond them) to a number of the destination's type and write it to `dst`.

@@ -2,13 +2,10 @@
 // cells of a table built in bulk.
 #include "table/mini_frad_builder.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 #include "bytestream/coding.h"
-#include "table/cell_input.h"
 
 namespace {
 
@@ -151,73 +148,29 @@ BuildResult MiniFradBuilder::WriteValues(int64_t col, int64_t from, std::span<co
 }
 
 BuildResult MiniFradBuilder::WriteTexts(int64_t col, int64_t from, std::span<const TextCell> cells) {
-  unsigned char* block = nullptr;
-  BuildResult located = Locate(col, from, cells.size(), 0, block);
-  if (!located) return located;
-  switch (column_types_lookup[table_.ColTypes[col]].StorageType) {
-    case st_text:
-      return WriteTextCells(col, from, cells, block);
-    case st_none:
-      return BuildResult::Fail("column '" + table_.ColNames[col] + "' holds no cells", col);
-    default:
-      ConvertTexts(col, from, cells, block);
-      return {};
-  }
+  return WriteTexts(col, from, cells.size(), [cells, from](int64_t row) { return cells[row - from]; });
 }
 
-// A text column's cells: NbRows uint64 offsets into cMint, then NbRows uint16
-// lengths; the text itself is `length` bytes of cMint from its offset, the
-// null text one zero byte.
-BuildResult MiniFradBuilder::WriteTextCells(int64_t col, int64_t from, std::span<const TextCell> cells,
-                                            unsigned char* offsets) {
-  ColumnState& state = columns_[col];
-  if (from != state.written) {
-    return BuildResult::Fail("column '" + table_.ColNames[col] + "': its texts are written in row order, from row " +
-                                 std::to_string(state.written),
-                             col, from);
-  }
-  const auto rows = static_cast<uint64_t>(table_.NbRows);
-  unsigned char* lengths = offsets + rows * MiniFrad::TextStride.first;
-  int32_t& longest = table_.ColSizes[col];
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const TextCell& cell = cells[i];
-    const int64_t row = from + static_cast<int64_t>(i);
-    if (!cell.null && cell.text.size() > state.limit) {
-      return BuildResult::Fail("a text of " + std::to_string(cell.text.size()) + " bytes is longer than the " +
-                                   std::to_string(state.limit) + " bytes a " +
-                                   column_types_lookup[table_.ColTypes[col]].TypeName + " cell holds",
-                               col, row);
-    }
-    const uint64_t length = HeapBytes(cell);
-    if (length > state.heapEnd - state.heapAt) {
-      return BuildResult::Fail("column '" + table_.ColNames[col] + "': the texts overflow the declared text bytes",
-                               col, row);
-    }
-    if (cell.null) {
-      table_.cMint[state.heapAt] = 0;
-    } else if (length != 0) {
-      std::memcpy(table_.cMint + state.heapAt, cell.text.data(), length);
-      longest = std::max(longest, static_cast<int32_t>(length));
-    }
-    cellinput::StoreCell(offsets + static_cast<uint64_t>(row) * MiniFrad::TextStride.first, state.heapAt);
-    cellinput::StoreCell(lengths + static_cast<uint64_t>(row) * MiniFrad::TextStride.second,
-                         static_cast<uint16_t>(length));
-    state.heapAt += length;
-    ++state.written;
-  }
-  return {};
+BuildResult MiniFradBuilder::NoCells(int64_t col) const {
+  return BuildResult::Fail("column '" + table_.ColNames[col] + "' holds no cells", col);
 }
 
-void MiniFradBuilder::ConvertTexts(int64_t col, int64_t from, std::span<const TextCell> cells,
-                                   unsigned char* block) {
-  const int32_t type = table_.ColTypes[col];
-  const auto stride = static_cast<uint64_t>(table_.ColStride[col]);
-  unsigned char* cell = block + static_cast<uint64_t>(from) * stride;
-  for (const TextCell& text : cells) {
-    cellinput::StoreFixedFromText(type, cell, text, parser_);
-    cell += stride;
-  }
-  columns_[col].written += static_cast<int64_t>(cells.size());
+BuildResult MiniFradBuilder::TextsOutOfOrder(int64_t col, int64_t from) const {
+  return BuildResult::Fail("column '" + table_.ColNames[col] + "': its texts are written in row order, from row " +
+                               std::to_string(columns_[col].written),
+                           col, from);
+}
+
+BuildResult MiniFradBuilder::TextTooLong(int64_t col, int64_t row, uint64_t length) const {
+  return BuildResult::Fail("a text of " + std::to_string(length) + " bytes is longer than the " +
+                               std::to_string(columns_[col].limit) + " bytes a " +
+                               column_types_lookup[table_.ColTypes[col]].TypeName + " cell holds",
+                           col, row);
+}
+
+BuildResult MiniFradBuilder::TextsOverflow(int64_t col, int64_t row) const {
+  return BuildResult::Fail("column '" + table_.ColNames[col] + "': the texts overflow the declared text bytes", col,
+                           row);
 }
 
 BuildResult MiniFradBuilder::Finish(MiniFrad& out) {

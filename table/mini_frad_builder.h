@@ -18,12 +18,15 @@
 // starting at the column's next unwritten row.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "datetime/datetime_parser.h"
+#include "table/cell_input.h"
 #include "table/mini_frad.h"
 #include "table/text_cell.h"
 
@@ -84,6 +87,13 @@ class MiniFradBuilder {
   // Classless columns take no cells.
   BuildResult WriteTexts(int64_t col, int64_t from, std::span<const TextCell> cells);
 
+  // As above for rows [from, from + count), the cell of row r being
+  // cellOf(r) (a TextCell), asked once per row in row order; the bytes it
+  // views need stay valid only until the next row is asked for. Spares a
+  // caller whose cells are already indexed by row a batch to copy them into.
+  template <typename CellOf>
+  BuildResult WriteTexts(int64_t col, int64_t from, uint64_t count, CellOf&& cellOf);
+
   // Hands over the table once every row of every column has been written
   // (once each) and each text column has filled its declared heap bytes;
   // the builder is then empty. On failure the builder keeps the table.
@@ -103,11 +113,123 @@ class MiniFradBuilder {
   BuildResult Locate(int64_t col, int64_t from, uint64_t count, int32_t storage, unsigned char*& cells) const;
   template <typename T>
   BuildResult WriteFixed(int64_t col, int64_t from, std::span<const T> values, int32_t storage);
-  BuildResult WriteTextCells(int64_t col, int64_t from, std::span<const TextCell> cells, unsigned char* offsets);
-  void ConvertTexts(int64_t col, int64_t from, std::span<const TextCell> cells, unsigned char* block);
+  template <typename CellOf>
+  BuildResult StoreTexts(int64_t col, int64_t from, uint64_t count, unsigned char* offsets, CellOf& cellOf);
+  template <typename T, typename CellOf, typename Convert>
+  void StoreConverted(int64_t col, int64_t from, uint64_t count, unsigned char* block, CellOf& cellOf,
+                      Convert convert);
+  template <typename T, typename CellOf>
+  void StoreNumbers(int64_t col, int64_t from, uint64_t count, unsigned char* block, CellOf& cellOf);
+  // The refusals of WriteTexts, out of line to keep the cell loops small.
+  BuildResult NoCells(int64_t col) const;
+  BuildResult TextsOutOfOrder(int64_t col, int64_t from) const;
+  BuildResult TextTooLong(int64_t col, int64_t row, uint64_t length) const;
+  BuildResult TextsOverflow(int64_t col, int64_t row) const;
 
   MiniFrad table_;
   bool started_ = false;
   std::vector<ColumnState> columns_;
   IO_Datetimes::DatetimeParser parser_;
 };
+
+// The cell loops of WriteTexts live here, in the header, so that each caller's
+// cellOf is inlined into them; the rest of the builder is in
+// mini_frad_builder.cpp.
+
+template <typename CellOf>
+BuildResult MiniFradBuilder::WriteTexts(int64_t col, int64_t from, uint64_t count, CellOf&& cellOf) {
+  unsigned char* block = nullptr;
+  BuildResult located = Locate(col, from, count, 0, block);
+  if (!located) return located;
+  // The storage class is chosen once for the whole run of cells.
+  const int32_t type = table_.ColTypes[col];
+  switch (column_types_lookup[type].StorageType) {
+    case st_text:
+      return StoreTexts(col, from, count, block, cellOf);
+    case st_int32:
+      StoreNumbers<int32_t>(col, from, count, block, cellOf);
+      return {};
+    case st_int64:
+      if (type == kDateTimeType) {
+        StoreConverted<int64_t>(col, from, count, block, cellOf, [this](const TextCell& text) {
+          return cellinput::DatetimeFromText(text, parser_);
+        });
+      } else {
+        StoreNumbers<int64_t>(col, from, count, block, cellOf);
+      }
+      return {};
+    case st_float:
+      StoreNumbers<float>(col, from, count, block, cellOf);
+      return {};
+    case st_double:
+      StoreNumbers<double>(col, from, count, block, cellOf);
+      return {};
+    default:
+      return NoCells(col);
+  }
+}
+
+// A text column's cells: NbRows uint64 offsets into cMint, then NbRows uint16
+// lengths; the text itself is `length` bytes of cMint from its offset, the
+// null text one zero byte. The column's progress is kept in locals and saved
+// once, also when a refused text stops the run.
+template <typename CellOf>
+BuildResult MiniFradBuilder::StoreTexts(int64_t col, int64_t from, uint64_t count, unsigned char* offsets,
+                                        CellOf& cellOf) {
+  ColumnState& state = columns_[col];
+  if (from != state.written) return TextsOutOfOrder(col, from);
+  unsigned char* lengths = offsets + static_cast<uint64_t>(table_.NbRows) * MiniFrad::TextStride.first;
+  unsigned char* heap = table_.cMint;
+  const uint64_t limit = state.limit;
+  const uint64_t heapEnd = state.heapEnd;
+  uint64_t at = state.heapAt;
+  int32_t longest = table_.ColSizes[col];
+  BuildResult result;
+  auto row = static_cast<uint64_t>(from);
+  for (const uint64_t end = row + count; row < end; ++row) {
+    const TextCell cell = cellOf(static_cast<int64_t>(row));
+    const uint64_t length = HeapBytes(cell);
+    if (!cell.null && length > limit) {
+      result = TextTooLong(col, static_cast<int64_t>(row), length);
+      break;
+    }
+    if (length > heapEnd - at) {
+      result = TextsOverflow(col, static_cast<int64_t>(row));
+      break;
+    }
+    if (cell.null) {
+      heap[at] = 0;
+    } else if (length != 0) {
+      std::memcpy(heap + at, cell.text.data(), length);
+      longest = std::max(longest, static_cast<int32_t>(length));
+    }
+    cellinput::StoreCell(offsets + row * MiniFrad::TextStride.first, at);
+    cellinput::StoreCell(lengths + row * MiniFrad::TextStride.second, static_cast<uint16_t>(length));
+    at += length;
+  }
+  state.heapAt = at;
+  state.written = static_cast<int64_t>(row);
+  table_.ColSizes[col] = longest;
+  return result;
+}
+
+// A fixed column's cells from texts: sizeof(T) bytes each, row after row,
+// each the value `convert` gives the row's text.
+template <typename T, typename CellOf, typename Convert>
+void MiniFradBuilder::StoreConverted(int64_t col, int64_t from, uint64_t count, unsigned char* block,
+                                     CellOf& cellOf, Convert convert) {
+  unsigned char* cell = block + static_cast<uint64_t>(from) * sizeof(T);
+  for (uint64_t i = 0; i < count; ++i, cell += sizeof(T)) {
+    cellinput::StoreCell<T>(cell, convert(cellOf(from + static_cast<int64_t>(i))));
+  }
+  columns_[col].written += static_cast<int64_t>(count);
+}
+
+// A number column's cells from texts, by the table's rule; the lambda makes
+// the conversion a direct call in the loop.
+template <typename T, typename CellOf>
+void MiniFradBuilder::StoreNumbers(int64_t col, int64_t from, uint64_t count, unsigned char* block,
+                                   CellOf& cellOf) {
+  StoreConverted<T>(col, from, count, block, cellOf,
+                    [](const TextCell& text) { return cellinput::NumberFromText<T>(text); });
+}

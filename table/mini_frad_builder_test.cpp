@@ -92,6 +92,54 @@ TEST(MiniFradBuilderTest, TextsGiveTheTableOfGenMiniFradAndAddRow) {
   }
 }
 
+// Cells handed over by a callable give the same table; each row is asked for
+// once, in row order, and a refused text stops the asking there while the
+// rows before it stay written, so the column carries on from the refused row.
+TEST(MiniFradBuilderTest, TextsFromACallableAreAskedRowByRow) {
+  std::vector<std::string> names;
+  std::vector<Column> columns;
+  for (size_t c = 0; c < kTypes.size(); ++c) {
+    names.push_back(NameOf(c));
+    columns.push_back(Col(NameOf(c), kTypes[c]));
+    if (column_types_lookup[kTypes[c]].StorageType != st_text) continue;
+    for (const TextCell& cell : CellsOf(kRows, c)) columns[c].textBytes += MiniFradBuilder::HeapBytes(cell);
+  }
+  MiniFradBuilder builder;
+  ASSERT_TRUE(builder.Start("t", static_cast<int64_t>(kRows.size()), columns));
+  for (size_t c = 0; c < kTypes.size(); ++c) {
+    if (column_types_lookup[kTypes[c]].StorageType == st_none) continue;
+    SCOPED_TRACE("column " + std::to_string(c));
+    const std::vector<TextCell> cells = CellsOf(kRows, c);
+    std::vector<int64_t> asked;
+    const BuildResult written = builder.WriteTexts(static_cast<int64_t>(c), 0, cells.size(), [&](int64_t row) {
+      asked.push_back(row);
+      return cells[row];
+    });
+    ASSERT_TRUE(written) << written.reason;
+    EXPECT_EQ(asked, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+  }
+  MiniFrad built;
+  ASSERT_TRUE(builder.Finish(built));
+  testsupport::ExpectSameTable(MiniFrad::GenMiniFrad("t", kTypes, kRows, names), built);
+
+  const std::vector<TextCell> texts = {{"ok"}, {std::string(1025, 'x')}, {"never"}};
+  ASSERT_TRUE(builder.Start("t", 3, {Col("img", 7, 10)}));
+  std::vector<int64_t> asked;
+  const BuildResult refused = builder.WriteTexts(0, 0, texts.size(), [&](int64_t row) {
+    asked.push_back(row);
+    return texts[row];
+  });
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.row, 1);
+  EXPECT_EQ(asked, (std::vector<int64_t>{0, 1}));
+  const std::vector<TextCell> rest = {{"seventh"}, {"x"}};
+  ASSERT_TRUE(builder.WriteTexts(0, 1, rest));
+  MiniFrad resumed;
+  ASSERT_TRUE(builder.Finish(resumed));
+  EXPECT_EQ(testsupport::RenderColumn(resumed, 0), (std::vector<std::string>{"ok", "seventh", "x"}));
+  EXPECT_EQ(resumed.ColSizes[0], 7);
+}
+
 // Typed values land in the cells the same texts convert to, nulls included,
 // whichever rows a write covers.
 TEST(MiniFradBuilderTest, TypedValuesMatchTheirTexts) {

@@ -64,17 +64,18 @@ MiniFrad MiniFrad::GenMiniFrad(const std::string& name, const std::vector<int32_
   }
   MiniFradBuilder builder;
   if (!builder.Start(name, static_cast<int64_t>(rows.size()), columns)) return {};
-  // Column by column, a batch of rows at a time.
-  constexpr size_t kBatch = 1024;
-  std::vector<TextCell> batch;
-  batch.reserve(std::min(rows.size(), kBatch));
-  for (size_t j = 0; j < types.size(); ++j) {
-    if (column_types_lookup[types[j]].StorageType == st_none) continue;
-    for (size_t from = 0; from < rows.size(); from += kBatch) {
-      batch.clear();
-      const size_t to = std::min(rows.size(), from + kBatch);
-      for (size_t k = from; k < to; ++k) batch.push_back(CellAt(rows[k], j));
-      if (!builder.WriteTexts(static_cast<int64_t>(j), static_cast<int64_t>(from), batch)) return {};
+  // A block of rows at a time, column by column within it, each cell read
+  // straight from its row: the block's rows stay in cache while every
+  // column takes its cells from them.
+  constexpr size_t kBlock = 512;
+  for (size_t from = 0; from < rows.size(); from += kBlock) {
+    const size_t count = std::min(kBlock, rows.size() - from);
+    for (size_t j = 0; j < types.size(); ++j) {
+      if (column_types_lookup[types[j]].StorageType == st_none) continue;
+      const BuildResult written =
+          builder.WriteTexts(static_cast<int64_t>(j), static_cast<int64_t>(from), count,
+                             [&rows, j](int64_t r) { return CellAt(rows[r], j); });
+      if (!written) return {};
     }
   }
   MiniFrad table;

@@ -1,16 +1,14 @@
-// The table's text-to-number conversion (see text_to_number.h) and the
-// MiniFrad conversions of cell texts built on it: a text that is not exactly
-// one number stores the failure value (the column's null); nothing is
-// reported.
+// The table's text-to-number conversion (see text_to_number.h). Nothing else
+// in this file calls fast_float, so each ReadNumber keeps the parser inlined
+// instead of sharing an out-of-line copy with a second caller.
 #include "table/text_to_number.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <type_traits>
 
 #include <fast_float/fast_float.h>
-
-#include "table/mini_frad.h"
 
 namespace MF {
 
@@ -66,23 +64,3 @@ template bool ReadNumber<float>(std::string_view, float&, NumberSyntax);
 template bool ReadNumber<double>(std::string_view, double&, NumberSyntax);
 
 }  // namespace MF
-
-template <typename T>
-requires std::same_as<T, int> || std::same_as<T, long>
-void MiniFrad::ConvertCharsToINT(T* dst, const char* text, unsigned long length, const T& failure) {
-  if (dst == nullptr) return;
-  if (text == nullptr || !MF::ReadNumber<T>(std::string_view(text, length), *dst)) *dst = failure;
-}
-
-template <typename T>
-requires std::same_as<T, float> || std::same_as<T, double>
-void MiniFrad::ConvertCharsToFLT(T* dst, const char* text, unsigned long length, const T& failure) {
-  if (dst == nullptr) return;
-  if (text == nullptr || !MF::ReadNumber<T>(std::string_view(text, length), *dst)) *dst = failure;
-}
-
-// The four conversions a table uses; no other type is accepted.
-template void MiniFrad::ConvertCharsToINT<int>(int*, const char*, unsigned long, const int&);
-template void MiniFrad::ConvertCharsToINT<long>(long*, const char*, unsigned long, const long&);
-template void MiniFrad::ConvertCharsToFLT<float>(float*, const char*, unsigned long, const float&);
-template void MiniFrad::ConvertCharsToFLT<double>(double*, const char*, unsigned long, const double&);

@@ -14,7 +14,7 @@ namespace Vorla {
 
 namespace {
 
-// Rows handed to the builder at once: a small buffer reused for every batch.
+// Typed values handed to the builder at once: a small buffer reused for every batch.
 constexpr size_t kBatch = 4096;
 
 // A cell's text in a message: quoted, its first 80 bytes.
@@ -55,18 +55,13 @@ BuildResult WriteNumbers(MiniFradBuilder& builder, const CellStore& cells, size_
   return {};
 }
 
-// Column `c`'s texts, a null field as the null text.
+// Column `c`'s texts, a null field as the null text, read by the builder
+// straight from the cell store.
 BuildResult WriteTexts(MiniFradBuilder& builder, const CellStore& cells, size_t c) {
-  const size_t rows = cells.Rows();
-  std::vector<TextCell> batch;
-  batch.reserve(std::min(rows, kBatch));
-  for (size_t from = 0; from < rows; from += kBatch) {
-    batch.clear();
-    for (size_t r = from; r < std::min(rows, from + kBatch); ++r) batch.push_back({cells.Text(r, c), cells.Null(r, c)});
-    const BuildResult written = builder.WriteTexts(static_cast<int64_t>(c), static_cast<int64_t>(from), batch);
-    if (!written) return written;
-  }
-  return {};
+  return builder.WriteTexts(static_cast<int64_t>(c), 0, cells.Rows(), [&cells, c](int64_t r) {
+    const auto row = static_cast<size_t>(r);
+    return TextCell{cells.Text(row, c), cells.Null(row, c)};
+  });
 }
 
 BuildResult WriteColumn(MiniFradBuilder& builder, const ImportColumn& col, const CellStore& cells, size_t c) {
