@@ -222,6 +222,9 @@ TEST_F(ImportTest, IsoDateTimesBecomeUtc) {
     const std::string info = Describe(Out());
     EXPECT_NE(info.find(c.column), std::string::npos) << info;
     EXPECT_EQ(Export(Out()), c.exported);
+    // The exported UTC texts import again to the same cells.
+    ASSERT_EQ(Import(c.exported), 0) << errors_;
+    EXPECT_EQ(Export(Out()), c.exported);
   }
   // JSON lines carry the UTC texts as strings in the column's format.
   ASSERT_EQ(Import("t,k\n2024-12-31T23:30:00.5-01:00,1\n2024-01-05T13:07:09Z,2\n"), 0) << errors_;
