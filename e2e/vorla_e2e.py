@@ -138,6 +138,23 @@ class JsonLinesTest(VorlaTest):
         self.assertIsNone(rows[4]["score"])  # inf
         self.assertIsNone(rows[5]["score"])  # nan
 
+    def test_iso_date_times_export_as_their_utc_instants(self):
+        # Python's own ISO reader is the oracle for the instants vorla converts to UTC.
+        import datetime
+        texts = ["2024-12-31T23:30:00-01:00", "2025-01-01T00:15:00.5+01:00", "2024-03-01T00:30+0100",
+                 "1999-12-31T20:59:59.123456-03:00", "2000-02-29 23:59:59.1Z", "1970-01-01T00:00:00"]
+        table = self.make_table("t\n" + "".join(text + "\n" for text in texts))
+        done = vorla("export", table, "--format", "jsonl")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = [json.loads(line) for line in done.stdout.decode().splitlines()]
+        utc = datetime.timezone.utc
+        for text, row in zip(texts, rows, strict=True):
+            with self.subTest(text=text):
+                expected = datetime.datetime.fromisoformat(text)
+                expected = expected.astimezone(utc) if expected.tzinfo else expected.replace(tzinfo=utc)
+                got = datetime.datetime.strptime(row["t"], "%Y-%m-%dT%H:%M:%S.%f").replace(tzinfo=utc)
+                self.assertEqual(got, expected)
+
     def test_csv_export_reads_back_with_pandas_equal(self):
         import pandas
         table = self.make_table()

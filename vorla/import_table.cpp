@@ -89,34 +89,57 @@ BuildResult WriteColumn(MiniFradBuilder& builder, const ImportColumn& col, const
   }
 }
 
+// Sets the format of DATETIME column `c` from its guess and reads its cells into `col.dates`, a
+// null or empty field as the null. An inferred column of one shape takes only texts that its
+// format renders back as written; one of the ISO rule takes ISO 8601 texts (infer.h). A given
+// column takes any date-time text, an ISO 8601 one converted to UTC. Returns the row of the
+// first text refused, Rows() when there is none.
+size_t ReadDates(ImportColumn& col, const CellStore& cells, size_t c, bool given) {
+  const bool iso = col.guess.IsoDateTimes();
+  col.format = col.guess.Type() == kDateTimeType ? col.guess.DateTimeFormat() : "";
+  IO_Datetimes::DateTimeSpec spec;
+  spec.Set(col.format);
+  const size_t rows = cells.Rows();
+  col.dates.resize(rows);
+  for (size_t r = 0; r < rows; ++r) {
+    const std::string_view text = cells.Text(r, c);
+    int64_t& cell = col.dates[r];
+    if (cells.Null(r, c) || text.empty()) {
+      cell = _null_value_bigint;
+      continue;
+    }
+    const bool read = iso   ? ReadIsoDateTime(text, cell)
+                      : given ? ReadDateTime(text, spec, false, cell) || ReadIsoDateTime(text, cell)
+                              : ReadDateTime(text, spec, true, cell);
+    if (!read) return r;
+  }
+  return rows;
+}
+
 }  // namespace
 
 bool ResolveTypes(std::vector<ImportColumn>& columns, const CellStore& cells, uint64_t firstRecord,
                   std::string& error) {
-  const size_t rows = cells.Rows();
   for (size_t c = 0; c < columns.size(); ++c) {
     ImportColumn& col = columns[c];
     const bool given = col.type >= 0;
     if (!given) col.type = col.guess.Type();
     if (col.type != kDateTimeType) continue;
-    col.format = col.guess.Type() == kDateTimeType ? col.guess.DateTimeFormat() : "";
-    IO_Datetimes::DateTimeSpec spec;
-    spec.Set(col.format);
-    col.dates.resize(rows);
-    for (size_t r = 0; r < rows; ++r) {
-      const std::string_view text = cells.Text(r, c);
-      if (cells.Null(r, c) || text.empty()) {
-        col.dates[r] = _null_value_bigint;
-      } else if (!ReadDateTime(text, spec, !given, col.dates[r])) {
-        if (given) {
-          error = CellMessage(firstRecord + r, col, Quoted(text) + " is not a date-time");
-          return false;
-        }
-        col.type = 6;
-        col.format.clear();
-        col.dates.clear();
-        break;
-      }
+    size_t refused = ReadDates(col, cells, c, given);
+    if (given) {
+      if (refused == cells.Rows()) continue;
+      error = CellMessage(firstRecord + refused, col, Quoted(cells.Text(refused, c)) + " is not a date-time");
+      return false;
+    }
+    if (refused != cells.Rows() && !col.guess.IsoDateTimes()) {
+      // Not rendered back in the shape's format: the ISO rule, when it holds, reads them.
+      col.guess.RejectDateTimes();
+      if (col.guess.IsoDateTimes()) refused = ReadDates(col, cells, c, given);
+    }
+    if (refused != cells.Rows()) {
+      col.type = 6;
+      col.format.clear();
+      col.dates.clear();
     }
   }
   return true;

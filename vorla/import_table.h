@@ -13,8 +13,10 @@
 namespace Vorla {
 
 // Settles each column's type and, for a DATETIME column, its format and cells. An inferred
-// DATETIME column whose values do not all render back as written becomes TEXT; a given one
-// must hold date-times only. `firstRecord` is the record number of row 0, for messages.
+// DATETIME column of one shape whose values do not all render back as written is read by the
+// ISO rule (iso_datetimes.h) when its values are all ISO 8601, else it becomes TEXT; a given
+// one must hold date-times only, ISO 8601 texts with a zone converted to UTC. `firstRecord` is
+// the record number of row 0, for messages.
 bool ResolveTypes(std::vector<ImportColumn>& columns, const CellStore& cells, uint64_t firstRecord,
                   std::string& error);
 

@@ -169,6 +169,69 @@ TEST_F(ImportTest, InfersEachColumnFromAllItsValues) {
   }
 }
 
+// Columns of ISO 8601 date-times in no single shape: DATETIME of the UTC instants, exported in
+// the column's format without a zone.
+TEST_F(ImportTest, IsoDateTimesBecomeUtc) {
+  const struct {
+    const char* name;
+    std::string csv;
+    Vorla::ImportOptions options;
+    const char* column;  // the expected "name type size format" line of the description
+    std::string exported;
+  } cases[] = {
+      {"mixed fraction lengths and zulu",
+       "t\n2024-01-05T13:07:09.1Z\n2024-01-05T13:07:09.1234Z\n",
+       {},
+       "t     DATETIME    8       yyyy-mm-ddTHH:mm:ss.uss\n",
+       "t\n2024-01-05T13:07:09.100000\n2024-01-05T13:07:09.123400\n"},
+      {"offsets across day, month, leap day and year",
+       "t\n2024-12-31T23:30:00-01:00\n2025-01-01T00:15:00+01:00\n2024-03-01T00:30:00+0100\n"
+       "2024-01-31T22:00-0500\n",
+       {},
+       "t     DATETIME    8       yyyy-mm-ddTHH:mm:ss\n",
+       "t\n2025-01-01T00:30:00\n2024-12-31T23:15:00\n2024-02-29T23:30:00\n2024-02-01T03:00:00\n"},
+      {"zoned and unzoned, nulls and empty fields",
+       "t,k\n2024-01-05 13:07:09,1\n,2\n\"\",3\n2024-01-05 13:07:09.123456789+02:00,4\n",
+       {},
+       "t     DATETIME    8       yyyy-mm-dd HH:mm:ss.nss\n",
+       "t,k\n2024-01-05 13:07:09.000000000,1\n,2\n,3\n2024-01-05 11:07:09.123456789,4\n"},
+      {"fractions that do not render back in the shape",
+       "t\n2024-01-05T13:07:09.12\n2024-01-05T13:07:09.34\n",
+       {},
+       "t     DATETIME    8       yyyy-mm-ddTHH:mm:ss.mss\n",
+       "t\n2024-01-05T13:07:09.120\n2024-01-05T13:07:09.340\n"},
+      {"given DATETIME with zones",
+       "t\n2024-01-05T13:07:09Z\n2024-01-05T13:07:09-01:00\n",
+       Types("DATETIME"),
+       "t     DATETIME    8       yyyy-mm-ddTHH:mm:ss\n",
+       "t\n2024-01-05T13:07:09\n2024-01-05T14:07:09\n"},
+      {"given DATETIME, zones among other date-times",
+       "t\n2024-01-05\n2024-01-05T13:07:09+01:00\n",
+       Types("DATETIME"),
+       "t     DATETIME    8\n",
+       "t\n2024-01-05 00:00:00.000000\n2024-01-05 12:07:09.000000\n"},
+      {"one value off the grammar",
+       "t\n2024-01-05T13:07:09Z\n2024-01-05T13:07:09+1\n",
+       {},
+       "t     TEXT        ",
+       "t\n2024-01-05T13:07:09Z\n2024-01-05T13:07:09+1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Import(c.csv, c.options), 0) << errors_;
+    const std::string info = Describe(Out());
+    EXPECT_NE(info.find(c.column), std::string::npos) << info;
+    EXPECT_EQ(Export(Out()), c.exported);
+    // The exported UTC texts import again to the same cells.
+    ASSERT_EQ(Import(c.exported), 0) << errors_;
+    EXPECT_EQ(Export(Out()), c.exported);
+  }
+  // JSON lines carry the UTC texts as strings in the column's format.
+  ASSERT_EQ(Import("t,k\n2024-12-31T23:30:00.5-01:00,1\n2024-01-05T13:07:09Z,2\n"), 0) << errors_;
+  EXPECT_EQ(Export(Out(), Vorla::ExportFormat::kJsonLines),
+            "{\"t\":\"2025-01-01T00:30:00.500\",\"k\":1}\n{\"t\":\"2024-01-05T13:07:09.000\",\"k\":2}\n");
+}
+
 TEST_F(ImportTest, LongFieldsKeepEveryByte) {
   // The longest text a cell holds, with quotes, delimiters and line breaks inside, between
   // short fields, with and without a header.
@@ -208,6 +271,8 @@ TEST_F(ImportTest, FailuresLeaveNoOutput) {
       {"value of another type", "a\n1\nx\n", Types("INT"), 1, "record 3, column 'a': 'x' is not a INT"},
       {"int32 null value as INT", "a\n-2147483648\n", Types("INT"), 1, "is not a INT"},
       {"not a date-time", "a\n2024-01-05\nlater\n", Types("DATETIME"), 1, "'later' is not a date-time"},
+      {"zone off the grammar", "a\n2024-01-05T13:07:09Z\n2024-01-05T13:07:09+1\n", Types("DATETIME"), 1,
+       "record 3, column 'a': '2024-01-05T13:07:09+1' is not a date-time"},
       {"text too long", "a\n" + longText + "\n", {}, 1, "a text of 70000 bytes is longer than the 65535"},
       {"unwritable output", "a\n1\n", Output("/nonexistent-dir/out.vorla"), 1, "/nonexistent-dir/out.vorla"},
   };

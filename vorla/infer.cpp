@@ -153,16 +153,18 @@ void ColumnGuess::Add(std::string_view text) {
     // A number is never a date-time text, nor the reverse.
     if (number_) {
       datesPossible_ = false;
+      isoPossible_ = false;
       return;
     }
   }
   if (datesPossible_ && !dates_.Add(text)) datesPossible_ = false;
+  if (isoPossible_ && !iso_.Add(text)) isoPossible_ = false;
 }
 
 int32_t ColumnGuess::Type() const {
   if (!seen_) return 6;
   if (number_) return int32_ ? 2 : int64_ ? 3 : 5;
-  if (datesPossible_ && dates_.Valid()) return kDateTimeType;
+  if (ShapedDateTimes() || IsoDateTimes()) return kDateTimeType;
   return 6;
 }
 

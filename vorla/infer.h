@@ -1,6 +1,7 @@
 // Column type inference for vorla import: watches every value of a column and names the
 // narrowest column type that holds them all: INT (32-bit integers), BIG INT (64-bit), BIG FLOAT
-// (other numbers), DATETIME (date-times of one shape) or TEXT. Nulls take part in no decision.
+// (other numbers), DATETIME (date-times of one shape, else ISO 8601 date-times, which the ISO
+// rule of iso_datetimes.h converts to UTC) or TEXT. Nulls take part in no decision.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "datetime/date_time_format.h"
+#include "vorla/iso_datetimes.h"
 
 namespace Vorla {
 
@@ -49,9 +51,12 @@ class ColumnGuess {
   // The inferred column type code (2, 3, 5, 20 or 6); TEXT for a column of nulls only.
   int32_t Type() const;
   // For a DATETIME column, the column's format text.
-  std::string DateTimeFormat() const { return dates_.Format(); }
-  // Called when the date-times of the column did not render back as written: the column
-  // becomes TEXT.
+  std::string DateTimeFormat() const { return IsoDateTimes() ? iso_.Format() : dates_.Format(); }
+  // True when the column is DATETIME by the ISO rule: its values are not of one shape (or did
+  // not render back as written) but all ISO 8601, to be read with ReadIsoDateTime.
+  bool IsoDateTimes() const { return !ShapedDateTimes() && isoPossible_ && iso_.Valid(); }
+  // Called when the date-times of the column did not render back in the shape's format: the
+  // ISO rule decides when it holds, else the column becomes TEXT.
   void RejectDateTimes() { datesPossible_ = false; }
 
  private:
@@ -60,7 +65,11 @@ class ColumnGuess {
   bool int64_ = true;
   bool number_ = true;
   bool datesPossible_ = true;
+  bool isoPossible_ = true;
   DateTimeShape dates_;
+  IsoDateTimeColumn iso_;
+
+  bool ShapedDateTimes() const { return datesPossible_ && dates_.Valid(); }
 };
 
 }  // namespace Vorla

@@ -109,6 +109,86 @@ TEST(ColumnGuess, MixedColumns) {
   }
 }
 
+// Values of no single shape that are all ISO 8601 date-times are DATETIME by the ISO rule: a
+// format of the finest fraction present (in 3, 6 or 9 digits) and no zone, the cells being UTC.
+TEST(ColumnGuess, IsoDateTimes) {
+  const struct {
+    const char* name;
+    std::vector<const char*> values;
+    int32_t type;
+    const char* format;
+    bool iso;
+  } cases[] = {
+      {"mixed fraction lengths", {"2024-01-05T13:07:09.1", "2024-01-05T13:07:09.12345"}, 20,
+       "yyyy-mm-ddTHH:mm:ss.uss", true},
+      {"fractions up to milliseconds", {"2024-01-05T13:07:09.12", "2024-01-05T13:07:09"}, 20,
+       "yyyy-mm-ddTHH:mm:ss.mss", true},
+      {"seven fraction digits", {"2024-01-05T13:07:09.1234567Z"}, 20, "yyyy-mm-ddTHH:mm:ss.nss", true},
+      {"zulu", {"2024-01-05T13:07:09Z", "2024-01-06T00:00:00Z"}, 20, "yyyy-mm-ddTHH:mm:ss", true},
+      {"colon and plain offsets", {"2024-01-05 13:07:09+01:00", "2024-01-05 13:07-0130"}, 20,
+       "yyyy-mm-dd HH:mm:ss", true},
+      {"zoned and unzoned", {"2024-01-05 13:07:09", "2024-01-05 13:07:09Z"}, 20, "yyyy-mm-dd HH:mm:ss", true},
+      {"space and T separators", {"2024-01-05 13:07:09Z", "2024-01-05T13:07:09Z"}, 20,
+       "yyyy-mm-ddTHH:mm:ss", true},
+      {"one value off the grammar", {"2024-01-05T13:07:09Z", "2024-01-05T13:07:09 Z"}, 6, "", false},
+      {"negative zero offset", {"2024-01-05T13:07:09-00:00"}, 6, "", false},
+      {"lower-case zulu", {"2024-01-05T13:07:09z"}, 6, "", false},
+      {"bare date among zoned", {"2024-01-05", "2024-01-05T13:07:09Z"}, 6, "", false},
+      {"a number among zoned", {"1", "2024-01-05T13:07:09Z"}, 6, "", false},
+      {"zoned then a number", {"2024-01-05T13:07:09Z", "1"}, 6, "", false},
+      {"one shape stays with its shape", {"2024-01-05T13:07:09.123456", "2024-01-06T00:00:00.000001"}, 20,
+       "yyyy-mm-ddTHH:mm:ss.uss", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vorla::ColumnGuess guess;
+    for (const char* v : c.values) guess.Add(v);
+    EXPECT_EQ(guess.Type(), c.type);
+    EXPECT_EQ(guess.IsoDateTimes(), c.iso);
+    if (c.type == 20) {
+      EXPECT_EQ(guess.DateTimeFormat(), c.format);
+    }
+  }
+}
+
+// A shaped column whose values did not render back falls to the ISO rule when that holds.
+TEST(ColumnGuess, RejectedShapeFallsToIso) {
+  Vorla::ColumnGuess guess;
+  guess.Add("2024-01-05 13:07:09");
+  ASSERT_FALSE(guess.IsoDateTimes());
+  guess.RejectDateTimes();
+  EXPECT_EQ(guess.Type(), 20);
+  EXPECT_TRUE(guess.IsoDateTimes());
+  EXPECT_EQ(guess.DateTimeFormat(), "yyyy-mm-dd HH:mm:ss");
+}
+
+// The UTC instant of each ISO text, across day, month, leap-day and year boundaries.
+TEST(IsoDateTimes, ReadAsUtc) {
+  const struct {
+    const char* text;
+    int64_t nanos;
+  } cases[] = {
+      {"1970-01-01T00:00:00", 0},
+      {"1970-01-01T00:00:00Z", 0},
+      {"1970-01-01 01:00+01:00", 0},
+      {"1969-12-31T23:00:00-0100", 0},
+      {"1969-12-31T19:00:00.000000001-05:00", 1},
+      {"2024-12-31T23:30:00-01:00", 1735691400000000000},    // 2025-01-01T00:30:00Z
+      {"2025-01-01T00:15:00+01:00", 1735686900000000000},    // 2024-12-31T23:15:00Z
+      {"2024-03-01T00:30:00.5+0100", 1709249400500000000},   // 2024-02-29T23:30:00.5Z
+      {"2024-01-31T22:00:00-05:00", 1706756400000000000},    // 2024-02-01T03:00:00Z
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t nanos = -1;
+    ASSERT_TRUE(Vorla::ReadIsoDateTime(c.text, nanos));
+    EXPECT_EQ(nanos, c.nanos);
+  }
+  int64_t nanos = 0;
+  EXPECT_FALSE(Vorla::ReadIsoDateTime("2024-01-05T24:00:00Z", nanos));
+  EXPECT_FALSE(Vorla::ReadIsoDateTime("", nanos));
+}
+
 // The guess settles plain integers and decimals by their shape alone; over texts at the edges of
 // those shapes, alone and in every pair, it must name the type the full conversions give.
 TEST(ColumnGuess, ShapeChecksAgreeWithTheConversions) {
