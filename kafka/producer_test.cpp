@@ -7,6 +7,7 @@
 #include <librdkafka/rdkafka_mock.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,28 +70,39 @@ class ProducerTest : public testing::Test {
     return producer;
   }
 
-  // Partition 0 of kTopic from its start, until `count` messages are read or 10 s pass.
-  std::vector<Record> ReadTopic(size_t count) {
-    std::vector<Record> records;
+  // Reads partitions 0 to `partitions` - 1 of `topic` from their start, handing each message
+  // to `take`, until `count` messages are taken or 10 s pass.
+  void Consume(const char* topic, int32_t partitions, size_t count,
+               const std::function<void(const rd_kafka_message_t&)>& take) {
     ClientHandle consumer = NewClient(RD_KAFKA_CONSUMER, {{"bootstrap.servers", rd_kafka_mock_cluster_bootstraps(cluster_.get())},
                                                           {"group.id", "producer_test"},
                                                           {"enable.auto.commit", "false"}});
-    if (consumer == nullptr) return records;
+    if (consumer == nullptr) return;
     rd_kafka_poll_set_consumer(consumer.get());
-    rd_kafka_topic_partition_list_t* partitions = rd_kafka_topic_partition_list_new(1);
-    rd_kafka_topic_partition_list_add(partitions, kTopic, 0)->offset = RD_KAFKA_OFFSET_BEGINNING;
-    const rd_kafka_resp_err_t assigned = rd_kafka_assign(consumer.get(), partitions);
-    rd_kafka_topic_partition_list_destroy(partitions);
-    if (assigned != RD_KAFKA_RESP_ERR_NO_ERROR) return records;
+    rd_kafka_topic_partition_list_t* list = rd_kafka_topic_partition_list_new(partitions);
+    for (int32_t p = 0; p < partitions; ++p) rd_kafka_topic_partition_list_add(list, topic, p)->offset = RD_KAFKA_OFFSET_BEGINNING;
+    const rd_kafka_resp_err_t assigned = rd_kafka_assign(consumer.get(), list);
+    rd_kafka_topic_partition_list_destroy(list);
+    if (assigned != RD_KAFKA_RESP_ERR_NO_ERROR) return;
+    size_t taken = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (records.size() < count && std::chrono::steady_clock::now() < deadline) {
+    while (taken < count && std::chrono::steady_clock::now() < deadline) {
       const std::unique_ptr<rd_kafka_message_t, HandleRelease> message(rd_kafka_consumer_poll(consumer.get(), 100));
       if (message == nullptr || message->err != RD_KAFKA_RESP_ERR_NO_ERROR) continue;
-      Record record{std::nullopt, std::string(static_cast<const char*>(message->payload), message->len)};
-      if (message->key != nullptr) record.key.emplace(static_cast<const char*>(message->key), message->key_len);
-      records.push_back(std::move(record));
+      take(*message);
+      ++taken;
     }
     rd_kafka_consumer_close(consumer.get());
+  }
+
+  // Partition 0 of kTopic from its start, until `count` messages are read or 10 s pass.
+  std::vector<Record> ReadTopic(size_t count) {
+    std::vector<Record> records;
+    Consume(kTopic, 1, count, [&](const rd_kafka_message_t& message) {
+      Record record{std::nullopt, std::string(static_cast<const char*>(message.payload), message.len)};
+      if (message.key != nullptr) record.key.emplace(static_cast<const char*>(message.key), message.key_len);
+      records.push_back(std::move(record));
+    });
     return records;
   }
 
@@ -275,26 +287,13 @@ class ProducerRecordTest : public ProducerTest {
   // Every partition of kThreePartitions from its start, until `count` records are read or 10 s pass.
   std::vector<FullRecord> ReadAll(size_t count) {
     std::vector<FullRecord> records;
-    ClientHandle consumer = NewClient(RD_KAFKA_CONSUMER, {{"bootstrap.servers", rd_kafka_mock_cluster_bootstraps(cluster_.get())},
-                                                          {"group.id", "producer_record_test"},
-                                                          {"enable.auto.commit", "false"}});
-    if (consumer == nullptr) return records;
-    rd_kafka_poll_set_consumer(consumer.get());
-    rd_kafka_topic_partition_list_t* partitions = rd_kafka_topic_partition_list_new(3);
-    for (int32_t p = 0; p < 3; ++p) rd_kafka_topic_partition_list_add(partitions, kThreePartitions, p)->offset = RD_KAFKA_OFFSET_BEGINNING;
-    const rd_kafka_resp_err_t assigned = rd_kafka_assign(consumer.get(), partitions);
-    rd_kafka_topic_partition_list_destroy(partitions);
-    if (assigned != RD_KAFKA_RESP_ERR_NO_ERROR) return records;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (records.size() < count && std::chrono::steady_clock::now() < deadline) {
-      const std::unique_ptr<rd_kafka_message_t, HandleRelease> message(rd_kafka_consumer_poll(consumer.get(), 100));
-      if (message == nullptr || message->err != RD_KAFKA_RESP_ERR_NO_ERROR) continue;
+    Consume(kThreePartitions, 3, count, [&](const rd_kafka_message_t& message) {
       FullRecord record;
-      record.partition = message->partition;
-      record.timestampMs = rd_kafka_message_timestamp(message.get(), nullptr);
-      record.value.assign(static_cast<const char*>(message->payload), message->len);
+      record.partition = message.partition;
+      record.timestampMs = rd_kafka_message_timestamp(&message, nullptr);
+      record.value.assign(static_cast<const char*>(message.payload), message.len);
       rd_kafka_headers_t* headers = nullptr;
-      if (rd_kafka_message_headers(message.get(), &headers) == RD_KAFKA_RESP_ERR_NO_ERROR) {
+      if (rd_kafka_message_headers(&message, &headers) == RD_KAFKA_RESP_ERR_NO_ERROR) {
         const char* name;
         const void* value;
         size_t size;
@@ -303,8 +302,7 @@ class ProducerRecordTest : public ProducerTest {
         }
       }
       records.push_back(std::move(record));
-    }
-    rd_kafka_consumer_close(consumer.get());
+    });
     return records;
   }
 

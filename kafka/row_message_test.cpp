@@ -9,6 +9,7 @@
 #include "table/mini_frad.h"
 #include "testing/alloc_count.h"
 #include "testing/table_builder.h"
+#include "testing/text_outside_heap.h"
 
 namespace {
 
@@ -74,13 +75,7 @@ TEST_F(RowMessageTest, WhatEachCellContributes) {
 
 TEST_F(RowMessageTest, TextOutsideTheHeapIsAnUnquotedNull) {
   stream_ = ByteStream(false);
-  TableBuilder(2).Text("t", {"ab", "cd"}).AddRecords(stream_);
-  std::string tile(20, '\0');
-  const uint64_t offsets[2] = {7, 2};
-  const uint16_t lengths[2] = {1, 2};
-  std::memcpy(&tile[0], offsets, 16);
-  std::memcpy(&tile[16], lengths, 4);
-  stream_.AddBuffer("cTile", tile.data(), tile.size());
+  testsupport::AddTableWithTextOutsideTheHeap(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
   std::string message;
   RowMessage::Encode(table_, 0, message);

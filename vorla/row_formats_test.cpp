@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "table/mini_frad.h"
 #include "testing/alloc_count.h"
 #include "testing/table_builder.h"
+#include "testing/text_outside_heap.h"
 #include "vorla/export.h"
 
 namespace {
@@ -223,13 +223,7 @@ TEST_F(RowFormatsTest, AShiftMovesDateTimesAndReplacesOneCell) {
 // encoded as JSON or CSV; the row message writes NULL instead.
 TEST_F(RowFormatsTest, UnreadableCellsFailJsonAndCsv) {
   stream_ = ByteStream(false);
-  TableBuilder(2).Text("t", {"ab", "cd"}).AddRecords(stream_);
-  std::string tile(20, '\0');
-  const uint64_t offsets[2] = {7, 2};
-  const uint16_t lengths[2] = {1, 2};
-  std::memcpy(&tile[0], offsets, 16);
-  std::memcpy(&tile[16], lengths, 4);
-  stream_.AddBuffer("cTile", tile.data(), tile.size());
+  testsupport::AddTableWithTextOutsideTheHeap(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
   const struct {
     Vorla::RowFormat format;
