@@ -17,7 +17,6 @@ queue.buffering.max.messages 100000, acks all) and wait for every delivery.
 import argparse
 import json
 import os
-import re
 import statistics
 import subprocess
 import tempfile
@@ -74,14 +73,13 @@ def compare_formats(opts, vorla, table, work):
 
 
 def stream_stats(vorla, table, broker, extra, work):
-    """Runs vorla stream with `extra` options; returns its --stats figures and the rate it
-    achieved between its first and last hand-over (from the summary's mean interval)."""
+    """Runs vorla stream with `extra` options; returns its --stats figures plus the rate it
+    achieved between its first and its last hand-over."""
     stats = os.path.join(work, "stats.json")
-    run = timed([vorla, "stream", table, "--brokers", broker, "--stats", stats, *extra])
+    timed([vorla, "stream", table, "--brokers", broker, "--stats", stats, *extra])
     with open(stats) as f:
         figures = json.load(f)
-    mean = re.search(rb"mean interval ([0-9.]+) ms", run.stderr)
-    figures["achieved"] = 1000.0 / float(mean.group(1)) if mean else float("nan")
+    figures["achieved"] = (figures["sent"] - 1) / figures["sending_seconds"]
     return figures
 
 

@@ -186,6 +186,7 @@ class Publisher {
       }
     }
     const uint64_t handedOver = sink_.Counts().accepted;
+    totals_.sendingSeconds = (lastSend - firstSend) / 1e9;
     if (handedOver > 1) totals_.meanIntervalMs = (lastSend - firstSend) / 1e6 / (handedOver - 1);
     // What is still undelivered after the bounded wait is counted as such.
     sink_.Finish(options_.flushTimeoutMs, [&] {
@@ -465,8 +466,7 @@ int RunStream(const StreamOptions& options) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   StreamTotals totals;
-  const int64_t start = NowNs();
-  StreamStats stats(start);
+  std::optional<StreamStats> stats;
   PacingCounts pacing;
   {
     std::unique_ptr<Kafka::Producer> producer;
@@ -477,26 +477,32 @@ int RunStream(const StreamOptions& options) {
       Kafka::SetupFailure failure;
       producer = Kafka::Producer::Create({options.brokers, options.properties, options.topic}, failure);
       if (producer == nullptr) return ReportSetupFailure(failure);
+      sink = std::make_unique<ProducerSink>(*producer, stopRequested);
+    }
+    // The schedule starts once the producer is up: the time spent making it is not owed by the
+    // first rows as lateness.
+    const int64_t start = NowNs();
+    stats.emplace(start);
+    if (producer != nullptr) {
       producer->ObserveDeliveries([&stats](const Kafka::DeliveryReport& report) {
         if (report.error.IsNone()) {
-          stats.Delivered(report.reportedNs, report.reportedNs - report.handedOverNs);
+          stats->Delivered(report.reportedNs, report.reportedNs - report.handedOverNs);
         } else {
-          stats.Failed(report.reportedNs);
+          stats->Failed(report.reportedNs);
         }
       });
-      sink = std::make_unique<ProducerSink>(*producer, stopRequested);
     }
     stopRequested = 0;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    Publisher publisher(options, plan, table, *sink, totals, stats, start);
+    Publisher publisher(options, plan, table, *sink, totals, *stats, start);
     publisher.Run();
     pacing = publisher.Pacing();
     if (producer != nullptr) producer->ObserveDeliveries(nullptr);
   }  // the producer is closed here, before the summary
-  PrintSummary(totals, stats, pacing);
+  PrintSummary(totals, *stats, pacing);
   int status = totals.failed + totals.undelivered == 0 ? 0 : 1;
-  if (!options.statsPath.empty() && !WriteStats(options.statsPath, StreamStatsJson(totals, stats, pacing))) {
+  if (!options.statsPath.empty() && !WriteStats(options.statsPath, StreamStatsJson(totals, *stats, pacing))) {
     std::fprintf(stderr, "vorla stream: --stats %s: cannot write the file\n", options.statsPath.c_str());
     status = 1;
   }

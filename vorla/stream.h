@@ -47,6 +47,7 @@ struct StreamTotals {
   uint64_t undelivered = 0;
   double seconds = 0;
   double meanIntervalMs = 0;  // between the first and the last message handed to the producer
+  double sendingSeconds = 0;  // from the first to the last message handed to the producer
   int64_t unreadableRow = -1;  // the row that stopped the run because a cell of it cannot be read
 };
 

@@ -67,7 +67,7 @@ std::string StreamStatsJson(const StreamTotals& totals, const StreamStats& stats
   JsonText json;
   json.Raw("{").Key("sent").Count(totals.sent).Key("delivered").Count(totals.delivered);
   json.Key("failed").Count(totals.failed).Key("undelivered").Count(totals.undelivered);
-  json.Key("seconds").Seconds(totals.seconds).Raw(",\n");
+  json.Key("seconds").Seconds(totals.seconds).Key("sending_seconds").Seconds(totals.sendingSeconds).Raw(",\n");
   json.Key("lateness_ms").Percentiles(stats.Lateness()).Raw(",\n");
   json.Key("delivery_latency_ms").Percentiles(stats.DeliveryLatency()).Raw(",\n");
   json.Key("out_of_order").Count(pacing.outOfOrder).Key("unparsed_time").Count(pacing.unparsedTime).Raw(",\n");

@@ -21,8 +21,9 @@ TEST(StreamStatsJson, PacedRun) {
   totals.delivered = 1;
   totals.failed = 1;
   totals.seconds = 2.25;
+  totals.sendingSeconds = 1.125;
   EXPECT_EQ(StreamStatsJson(totals, stats, {3, 4}),
-            "{\"sent\":1,\"delivered\":1,\"failed\":1,\"undelivered\":0,\"seconds\":2.250,\n"
+            "{\"sent\":1,\"delivered\":1,\"failed\":1,\"undelivered\":0,\"seconds\":2.250,\"sending_seconds\":1.125,\n"
             "\"lateness_ms\":{\"p50\":123.457,\"p99\":123.457,\"max\":123.457},\n"
             "\"delivery_latency_ms\":{\"p50\":2.500,\"p99\":2.500,\"max\":2.500},\n"
             "\"out_of_order\":3,\"unparsed_time\":4,\n"
@@ -39,7 +40,7 @@ TEST(StreamStatsJson, RunWithoutEvents) {
   totals.undelivered = 18446744073709551615u;
   totals.seconds = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(StreamStatsJson(totals, stats, {}),
-            "{\"sent\":0,\"delivered\":0,\"failed\":0,\"undelivered\":18446744073709551615,\"seconds\":null,\n"
+            "{\"sent\":0,\"delivered\":0,\"failed\":0,\"undelivered\":18446744073709551615,\"seconds\":null,\"sending_seconds\":0.000,\n"
             "\"lateness_ms\":{\"p50\":null,\"p99\":null,\"max\":null},\n"
             "\"delivery_latency_ms\":{\"p50\":null,\"p99\":null,\"max\":null},\n"
             "\"out_of_order\":0,\"unparsed_time\":0,\n"
