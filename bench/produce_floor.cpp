@@ -9,6 +9,7 @@
 //
 // Exit status 0 when every message was delivered, 1 otherwise, 2 on a usage error.
 #include <librdkafka/rdkafka.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   const unsigned long long count = std::strtoull(argv[4], nullptr, 10);
   if (!in || lines.empty() || count == 0) return Usage();
 
+  // The allocator kept as vorla stream keeps it: freed request buffers stay in the process for
+  // reuse rather than going back to the kernel and being faulted in again.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   Counts counts;
   char error[512];
   rd_kafka_conf_t* conf = rd_kafka_conf_new();

@@ -212,6 +212,43 @@ class StreamTest(VorlaTest):
                 self.assertIn(b"sent 300, delivered 300, failed 0, undelivered 0", done.stderr)
                 self.assertEqual([k for k, _ in harness.read_topic_python(broker.address)], expected)
 
+    def test_every_pass_sends_the_same_records(self):
+        # A replay without --live encodes each row once and hands the same bytes over in every
+        # pass. Three and a half passes from row 2, with a key (one of them null) and, in the
+        # second variant, event-time stamps (one row without): every pass must carry exactly the
+        # first one's keys, values and stamps, and the first pass must be the table's rows.
+        table = self.make_table(TYPED_CSV, "--types", TYPED_TYPES)
+        exported = {
+            "messages": vorla("export", table, "--format", "messages").stdout,
+            "json": vorla("export", table, "--format", "jsonl").stdout,
+            "csv": vorla("export", table, "--format", "csv").stdout,
+        }
+        stamped = ["--time-column", "when"]
+        for payload_format, extra in [(f, x) for f in exported for x in ([], stamped)]:
+            with self.subTest(format=payload_format, extra=extra), harness.Broker(forward=False) as broker:
+                done = subprocess.run([harness.program("vorla"), "stream", table, "--brokers", broker.address,
+                                       "--interval", "0", "--count", "14", "--start", "2", "--key", "id",
+                                       "--format", payload_format, *extra], capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                records = harness.read_records(broker.address)
+                passes = [records[i:i + 4] for i in range(0, 14, 4)]
+                # The first pass holds rows 2, 3, 0, 1; the null id goes as the key text NULL.
+                self.assertEqual([r.key for r in passes[0]], [b"3", b"NULL", b"1", b"2"])
+                stamps = [utc_ms("1999-12-31 23:59:59"), utc_ms("2000-02-29 00:00:00"),
+                          utc_ms("2024-01-31 12:00:00"), None]
+                for later in passes:
+                    for first, again, stamp in zip(passes[0], later, stamps):
+                        self.assertEqual((again.key, again.value), (first.key, first.value))
+                        if extra and stamp is not None:
+                            self.assertEqual(again.timestamp, stamp)
+                in_table_order = [passes[0][(row - 2) % 4].value for row in range(4)]
+                if payload_format == "csv":
+                    expected = list(csv.reader(io.StringIO(exported["csv"].decode(), newline="")))[1:]
+                    got = [next(csv.reader(io.StringIO(v.decode(), newline=""))) for v in in_table_order]
+                    self.assertEqual(got, expected)
+                else:
+                    self.assertEqual(b"".join(v + b"\n" for v in in_table_order), exported[payload_format])
+
     def test_start_and_no_loop(self):
         table = self.make_table()
         done = self.stream(table, "--start", "2", "--no-loop", "--interval", "1")

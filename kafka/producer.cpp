@@ -60,6 +60,11 @@ uint64_t ConfiguredNumber(const rd_kafka_conf_t* conf, const char* name) {
   return std::strtoull(value, nullptr, 10);
 }
 
+// Lasting messages are taken where they are; others are copied.
+int CopyFlags(const Message& message) {
+  return message.lasting ? 0 : RD_KAFKA_MSG_F_COPY;
+}
+
 size_t Bytes(const Message& message) {
   return message.payload.size() + message.key.size();
 }
@@ -130,7 +135,7 @@ Error Producer::Produce(const Message& message) {
   void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(NowNs()));
   rd_kafka_resp_err_t code;
   if (message.headers.empty()) {
-    code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+    code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(CopyFlags(message)),
                              RD_KAFKA_V_PARTITION(message.partition),
                              RD_KAFKA_V_KEY(message.key.data(), message.key.size()),
                              RD_KAFKA_V_VALUE(const_cast<char*>(message.payload.data()), message.payload.size()),
@@ -142,7 +147,7 @@ Error Producer::Produce(const Message& message) {
       rd_kafka_header_add(headers, header.name.data(), static_cast<ssize_t>(header.name.size()), header.value.data(),
                           static_cast<ssize_t>(header.value.size()));
     }
-    code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY),
+    code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(CopyFlags(message)),
                              RD_KAFKA_V_PARTITION(message.partition),
                              RD_KAFKA_V_KEY(message.key.data(), message.key.size()),
                              RD_KAFKA_V_VALUE(const_cast<char*>(message.payload.data()), message.payload.size()),
@@ -170,7 +175,8 @@ void Producer::ProduceBatch(std::span<Message> messages) {
   // rd_kafka_produce_batch takes the topic's lock and reads the clock once per call instead of
   // once per message.
   const int32_t partition = messages.empty() ? kAnyPartition : messages[0].partition;
-  rd_kafka_produce_batch(topic_.get(), partition, RD_KAFKA_MSG_F_COPY, batch_.data(),
+  const int flags = messages.empty() ? RD_KAFKA_MSG_F_COPY : CopyFlags(messages[0]);
+  rd_kafka_produce_batch(topic_.get(), partition, flags, batch_.data(),
                          static_cast<int>(batch_.size()));
   for (size_t i = 0; i < messages.size(); ++i) {
     messages[i].error = Error(batch_[i].err);

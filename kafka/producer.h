@@ -67,8 +67,8 @@ struct Header {
 constexpr int32_t kAnyPartition = -1;
 
 // One message to hand over. The producer copies payload, key and headers before the call
-// returns. A key whose data() is null is no key at all; an empty key with non-null data() is an
-// empty key.
+// returns, unless the message is `lasting`. A key whose data() is null is no key at all; an
+// empty key with non-null data() is an empty key.
 struct Message {
   std::string_view payload;
   std::string_view key;
@@ -76,6 +76,9 @@ struct Message {
   int64_t timestampMs = 0;            // the record's create time; 0: the producer's clock at hand-over
   std::span<const Header> headers{};  // none: a record without headers
   int32_t partition = kAnyPartition;  // the partition, or kAnyPartition
+  // The payload and key bytes stay where they are, unchanged, until the producer is gone: it
+  // takes them without a copy.
+  bool lasting = false;
 
   // Whether ProduceBatch can carry the message: its batches have no timestamps nor headers.
   bool Batchable() const { return timestampMs == 0 && headers.empty(); }
@@ -120,7 +123,7 @@ class Producer {
   // Hands the messages over in one call, in order, setting each one's `error` as Produce would
   // return it. A full queue may refuse a message and take a later one: call this only when
   // HasRoomFor(messages) if the order matters. REQUIRES: every message is
-  // Batchable(), and all have the same partition.
+  // Batchable(), and all have the same partition and are alike in being lasting or not.
   void ProduceBatch(std::span<Message> messages);
 
   // True when the queue certainly takes all of `messages` now: the messages accepted and not yet

@@ -1,17 +1,31 @@
 // The sinks of vorla stream (see message_sink.h).
 #include "vorla/message_sink.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "vorla/json.h"
 
 namespace Vorla {
 
+namespace {
+
+// Whether the messages can go in one batch: all batchable, to one partition, and all lasting or
+// none.
+bool OneBatch(std::span<const Kafka::Message> messages) {
+  const Kafka::Message& first = messages[0];
+  return std::all_of(messages.begin(), messages.end(), [&](const Kafka::Message& m) {
+    return m.Batchable() && m.partition == first.partition && m.lasting == first.lasting;
+  });
+}
+
+}  // namespace
+
 bool ProducerSink::Hand(std::span<Kafka::Message> messages) {
   // A batch is produced only when the queue certainly takes all of it: a queue that fills
   // part-way through a batch may refuse one message and take a smaller one after it, which
   // would put the rows out of order.
-  if (messages.size() > 1 && messages[0].Batchable() && producer_.HasRoomFor(messages)) {
+  if (messages.size() > 1 && OneBatch(messages) && producer_.HasRoomFor(messages)) {
     return ProduceBatch(messages);
   }
   for (const Kafka::Message& message : messages) {

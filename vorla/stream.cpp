@@ -18,6 +18,7 @@
 
 #include "kafka/producer.h"
 #include "table/mini_frad.h"
+#include "vorla/encoded_rows.h"
 #include "vorla/event_time.h"
 #include "vorla/message_sink.h"
 #include "vorla/row_formats.h"
@@ -91,6 +92,10 @@ constexpr uint64_t kPollEvery = 1024;
 // this many at a time in one batch.
 constexpr size_t kBatchRows = 64;
 
+// The most bytes of encoded messages a run keeps for reuse: a table whose messages need more
+// has its rows past that encoded in every pass.
+constexpr size_t kReuseBytes = 64 << 20;
+
 // What the options name in the table, checked before anything is sent.
 struct StreamPlan {
   RowFormat format = RowFormat::kMessages;
@@ -104,13 +109,16 @@ struct StreamPlan {
 // The publishing run over a loaded table with a ready sink.
 class Publisher {
  public:
+  // `reuse`, when given, keeps the rows' messages from pass to pass; it must outlive the sink's
+  // producer, which takes the stored messages without a copy.
   Publisher(const StreamOptions& options, const StreamPlan& plan, MiniFrad& table, MessageSink& sink,
-            StreamTotals& totals, StreamStats& stats, int64_t start)
+            EncodedRows* reuse, StreamTotals& totals, StreamStats& stats, int64_t start)
       : options_(options),
         plan_(plan),
         table_(table),
         encoder_(table, plan.format),
         sink_(sink),
+        reuse_(reuse),
         totals_(totals),
         stats_(stats),
         start_(start),
@@ -230,22 +238,43 @@ class Publisher {
   size_t Encode(long row, size_t rows) {
     for (size_t i = 0; i < rows; ++i) {
       const long r = row + static_cast<long>(i);
-      if (!EncodeRow(r, messages_[i])) {
-        totals_.unreadableRow = r;
-        return i;
-      }
       Kafka::Message& message = batch_[i];
       message = Kafka::Message{};
-      message.payload = messages_[i];
-      if (plan_.keyColumn >= 0) {
-        table_.ToString(plan_.keyColumn, r, keys_[i]);
-        message.key = keys_[i];
+      if (!PayloadAndKey(r, i, message)) {
+        totals_.unreadableRow = r;
+        return i;
       }
       if (options_.partition) message.partition = static_cast<int32_t>(*options_.partition);
       if (plan_.eventTime && events_[i]) message.timestampMs = FloorMs(*events_[i] + shiftNs_);
       message.headers = Headers(r, i);
     }
     return rows;
+  }
+
+  // Sets the payload and key of row `r`, the `slot`-th of the batch: the stored ones, or newly
+  // encoded (and stored when there is room). False when a cell of the row cannot be read.
+  bool PayloadAndKey(long r, size_t slot, Kafka::Message& message) {
+    // Rows are stored by their place in the order of sending, which starts at --start.
+    const size_t position = static_cast<size_t>((r - options_.start + table_.NbRows) % table_.NbRows);
+    const StoredRow* stored = reuse_ != nullptr ? reuse_->Find(position) : nullptr;
+    if (stored == nullptr) {
+      if (!EncodeRow(r, messages_[slot])) return false;
+      std::string_view key;
+      if (plan_.keyColumn >= 0) {
+        table_.ToString(plan_.keyColumn, r, keys_[slot]);
+        key = keys_[slot];
+      }
+      if (reuse_ != nullptr) stored = reuse_->Add(position, messages_[slot], key);
+      if (stored == nullptr) {
+        message.payload = messages_[slot];
+        message.key = key;
+        return true;
+      }
+    }
+    message.payload = stored->payload;
+    message.key = stored->key;
+    message.lasting = true;
+    return true;
   }
 
   // Encodes row `r`; with --live, its date-time cells and its event time moved by the shift.
@@ -278,6 +307,7 @@ class Publisher {
   MiniFrad& table_;
   RowEncoder encoder_;
   MessageSink& sink_;
+  EncodedRows* reuse_;
   StreamTotals& totals_;
   StreamStats& stats_;
   int64_t start_;
@@ -469,6 +499,10 @@ int RunStream(const StreamOptions& options) {
   std::optional<StreamStats> stats;
   PacingCounts pacing;
   {
+    // Without --live a row's message is the same in every pass: encoded once, it is kept (up to
+    // kReuseBytes) for the run, and outlives the producer that takes it without a copy.
+    std::optional<EncodedRows> reuse;
+    if (!options.live) reuse.emplace(kReuseBytes);
     std::unique_ptr<Kafka::Producer> producer;
     std::unique_ptr<MessageSink> sink;
     if (options.dryRun) {
@@ -495,7 +529,7 @@ int RunStream(const StreamOptions& options) {
     stopRequested = 0;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    Publisher publisher(options, plan, table, *sink, totals, *stats, start);
+    Publisher publisher(options, plan, table, *sink, reuse ? &*reuse : nullptr, totals, *stats, start);
     publisher.Run();
     pacing = publisher.Pacing();
     if (producer != nullptr) producer->ObserveDeliveries(nullptr);

@@ -1,0 +1,64 @@
+#include "vorla/encoded_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Vorla {
+namespace {
+
+// Stored bytes never move: views taken early still read their row after many more rows and
+// blocks, including a row larger than a block.
+TEST(EncodedRows, StoredBytesStayPut) {
+  EncodedRows rows(64 << 20);
+  std::vector<std::string> payloads;
+  std::vector<std::string_view> views;
+  for (size_t i = 0; i < 20000; ++i) {
+    payloads.push_back(i == 777 ? std::string(3 << 20, 'x') : "row " + std::to_string(i) + std::string(i % 200, '.'));
+    const StoredRow* stored = rows.Add(i, payloads.back(), std::to_string(i));
+    ASSERT_NE(stored, nullptr) << i;
+    views.push_back(stored->payload);
+  }
+  for (size_t i = 0; i < payloads.size(); ++i) {
+    EXPECT_EQ(views[i], payloads[i]) << i;
+    ASSERT_NE(rows.Find(i), nullptr);
+    EXPECT_EQ(rows.Find(i)->payload.data(), views[i].data());
+    EXPECT_EQ(rows.Find(i)->key, std::to_string(i));
+  }
+  EXPECT_EQ(rows.Find(payloads.size()), nullptr);
+}
+
+// No key stays no key (null data); an empty key stays an empty key, as does an empty payload.
+TEST(EncodedRows, KeysKeepTheirAbsence) {
+  EncodedRows rows(1024);
+  const StoredRow* none = rows.Add(0, "a", std::string_view());
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->key.data(), nullptr);
+  const StoredRow* empty = rows.Add(1, "", std::string_view(""));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_NE(empty->key.data(), nullptr);
+  EXPECT_NE(empty->payload.data(), nullptr);
+  EXPECT_TRUE(empty->key.empty());
+  EXPECT_TRUE(empty->payload.empty());
+}
+
+// Rows are taken only in order and only within the capacity; once a row does not fit, the store
+// takes no more, so that what it holds is one run of positions from 0.
+TEST(EncodedRows, OrderAndCapacity) {
+  const size_t perRow = 10 + sizeof(StoredRow);
+  EncodedRows rows(3 * perRow + perRow / 2);
+  EXPECT_EQ(rows.Add(1, "0123456789", {}), nullptr);
+  ASSERT_NE(rows.Add(0, "0123456789", {}), nullptr);
+  EXPECT_EQ(rows.Add(0, "0123456789", {}), nullptr);
+  ASSERT_NE(rows.Add(1, "0123456789", {}), nullptr);
+  ASSERT_NE(rows.Add(2, "0123456789", {}), nullptr);
+  EXPECT_EQ(rows.StoredBytes(), 3 * perRow);
+  EXPECT_EQ(rows.Add(3, "0123456789", {}), nullptr);
+  EXPECT_EQ(rows.Add(3, "", {}), nullptr);
+  EXPECT_EQ(rows.Find(3), nullptr);
+  EXPECT_EQ(rows.Find(2)->payload, "0123456789");
+}
+
+}  // namespace
+}  // namespace Vorla
