@@ -1,9 +1,8 @@
 // The floor under any producer of ours: librdkafka handed ready-made payloads and nothing else.
-// Reads a file of lines once, then produces COUNT messages, the lines in turn from the first,
-// in batches straight from that memory (no copy, no encoding, no per-message clock reading), on
+// Reads the sizes of a file's lines, then produces COUNT messages of those sizes in turn from the
+// first, in batches straight from memory (no copy, no encoding, no per-message clock reading), on
 // the library's defaults plus any -X settings, and waits for every delivery. What this process
-// costs per message is what the library costs; a producer that also reads a table and encodes
-// rows can come close to it but not under it.
+// costs per message is what the library costs when it is given nothing else to do.
 //
 //   produce_floor BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]
 //
@@ -15,10 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -40,20 +36,40 @@ int Usage() {
   return 2;
 }
 
+// The length of every line of the file (without its line end); empty when it cannot be read.
+std::vector<size_t> LineSizes(const char* path) {
+  std::vector<size_t> sizes;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return sizes;
+  std::vector<char> chunk(1 << 20);
+  size_t current = 0;
+  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) {
+    for (const char* at = chunk.data(), *end = at + got; at < end;) {
+      const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+      if (line_end == nullptr) {
+        current += static_cast<size_t>(end - at);
+        break;
+      }
+      sizes.push_back(current + static_cast<size_t>(line_end - at));
+      current = 0;
+      at = line_end + 1;
+    }
+  }
+  if (current > 0) sizes.push_back(current);
+  std::fclose(file);
+  return sizes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 5) return Usage();
-  std::ifstream in(argv[3], std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string_view> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    lines.emplace_back(text.data() + at, end - at);
-    at = end + 1;
-  }
+  // Payloads of the lines' sizes, all cut from one buffer: the library's cost does not depend on
+  // what the bytes are (no compression by default), and the floor should not pay for holding them.
+  const std::vector<size_t> sizes = LineSizes(argv[3]);
   const unsigned long long count = std::strtoull(argv[4], nullptr, 10);
-  if (!in || lines.empty() || count == 0) return Usage();
+  if (sizes.empty() || count == 0) return Usage();
+  const std::string bytes(*std::max_element(sizes.begin(), sizes.end()), 'x');
 
   // The allocator kept as vorla stream keeps it: freed request buffers stay in the process for
   // reuse rather than going back to the kernel and being faulted in again.
@@ -86,9 +102,9 @@ int main(int argc, char** argv) {
     const size_t size = static_cast<size_t>(std::min<unsigned long long>(kBatch, count - handed));
     for (size_t i = 0; i < size; ++i) {
       batch[i] = rd_kafka_message_t{};
-      batch[i].payload = const_cast<char*>(lines[next].data());
-      batch[i].len = lines[next].size();
-      next = next + 1 == lines.size() ? 0 : next + 1;
+      batch[i].payload = const_cast<char*>(bytes.data());
+      batch[i].len = sizes[next];
+      next = next + 1 == sizes.size() ? 0 : next + 1;
     }
     // A message the full queue refused goes again once reports have made room. The floor keeps
     // no order across such a retry: it measures cost, not order.

@@ -1,8 +1,9 @@
 """Side-by-side figures for vorla stream, in one run, each producer against a fresh mock broker.
 
   formats  unpaced vorla stream in each payload format next to kcat -P sending the very same
-           lines and next to the floor (bench/produce_floor: the producer library handed those
-           lines ready-made): msg/s, CPU per message and peak RSS, medians of alternating runs.
+           lines and next to the floor (bench/produce_floor: the producer library handed
+           ready-made payloads of those lines' sizes): msg/s, CPU per message and peak RSS,
+           medians of alternating runs.
   rates    --rate 1k, 10k, 100k msg/s and unpaced: the rate achieved between the first and the
            last hand-over against the rate asked, and the lateness p50/p99 of the paced runs.
   memory   peak RSS of an unpaced looping run over a table file of about 1 GiB.
@@ -17,9 +18,11 @@ queue.buffering.max.messages 100000, acks all) and wait for every delivery.
 import argparse
 import json
 import os
+import re
 import statistics
 import subprocess
 import tempfile
+import time
 
 from side_by_side import harness, make_csv, medians, print_medians, timed
 
@@ -48,7 +51,7 @@ def compare_formats(opts, vorla, table, work):
           "vorla vs kcat -P vs the floor")
     for stream_format, export_format in FORMATS.items():
         rows = export_lines(vorla, table, export_format)
-        # kcat reads every message from a file; the floor reads the rows once and loops.
+        # kcat reads every message from a file; the floor reads the rows' sizes once and loops.
         messages = os.path.join(work, f"{stream_format}.all")
         with open(messages, "wb") as f:
             for i in range(count):
@@ -106,14 +109,43 @@ def compare_rates(opts, vorla, table, work):
               f"  {late['p99']:7.3f} ms  {late['max']:7.3f} ms  ({spread})")
 
 
+def sampled_peaks_kib(proc):
+    """Samples the process's peak RSS (VmHWM) and its anonymous resident memory (its heap, not
+    the table file's pages that the kernel maps and may drop) every 20 ms until it ends; returns
+    the last peak RSS and the largest anonymous sample."""
+    peaks = {"VmHWM:": 0, "RssAnon:": 0}
+    while proc.poll() is None:
+        try:
+            with open(f"/proc/{proc.pid}/status") as status:
+                for line in status:
+                    name = line.split(maxsplit=1)[0]
+                    if name in peaks:
+                        peaks[name] = max(peaks[name], int(line.split()[1]))
+        except (FileNotFoundError, ProcessLookupError):
+            break
+        time.sleep(0.02)
+    return peaks["VmHWM:"], peaks["RssAnon:"]
+
+
 def measure_memory(opts, vorla, work):
     table = os.path.join(work, "big.vorla")
     subprocess.run([harness.program("sample_table"), "big", table, str(2**30)], check=True, timeout=1800)
-    with harness.Broker(forward=False) as broker:
-        run = timed([vorla, "stream", table, "--brokers", broker.address, "--interval", "0",
-                     "--count", str(opts.count)])
-    print(f"memory: unpaced run of {opts.count:,} messages over a {os.path.getsize(table) / 2**30:.2f} GiB table: "
-          f"peak RSS {run.rss_kib / 1024:.1f} MiB")
+    rows = int(re.search(rb"rows: (\d+)", subprocess.run([vorla, "info", table], capture_output=True,
+                                                          check=True).stdout).group(1))
+    print(f"memory: unpaced runs over a {os.path.getsize(table) / 2**30:.2f} GiB table of {rows:,} rows "
+          "(peak RSS counts the table's mapped pages as they are read; sampled every 20 ms)")
+    # One pass sends every row once and keeps nothing; a run past the table's end keeps encoded
+    # rows for reuse, up to its cap.
+    for count, what in ((opts.count, "one pass"), (rows + opts.count, "past the end, reusing rows")):
+        with harness.Broker(forward=False) as broker:
+            start = time.monotonic()
+            proc = subprocess.Popen([vorla, "stream", table, "--brokers", broker.address, "--interval", "0",
+                                     "--count", str(count)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            rss, anonymous = sampled_peaks_kib(proc)
+            if proc.wait() != 0:
+                raise RuntimeError(f"vorla stream failed ({proc.returncode})")
+        print(f"  {count:>12,} messages ({what}): {time.monotonic() - start:6.2f} s, peak RSS {rss / 1024:7.1f} MiB, "
+              f"peak anonymous {anonymous / 1024:6.1f} MiB")
 
 
 def main():

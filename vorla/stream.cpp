@@ -499,10 +499,12 @@ int RunStream(const StreamOptions& options) {
   std::optional<StreamStats> stats;
   PacingCounts pacing;
   {
-    // Without --live a row's message is the same in every pass: encoded once, it is kept (up to
-    // kReuseBytes) for the run, and outlives the producer that takes it without a copy.
+    // Without --live a row's message is the same in every pass: when the run sends some row more
+    // than once, each is encoded once and kept (up to kReuseBytes) for the run, outliving the
+    // producer that takes it without a copy. A single pass keeps nothing: it would only copy.
+    const bool sendsRowsAgain = options.loop && (options.count == 0 || options.count > static_cast<uint64_t>(table.NbRows));
     std::optional<EncodedRows> reuse;
-    if (!options.live) reuse.emplace(kReuseBytes);
+    if (!options.live && sendsRowsAgain) reuse.emplace(kReuseBytes);
     std::unique_ptr<Kafka::Producer> producer;
     std::unique_ptr<MessageSink> sink;
     if (options.dryRun) {
