@@ -169,6 +169,18 @@ def read_records(bootstrap, topic=TOPIC, timeout=20.0, partition=0):
         consumer.close()
 
 
+def read_every_partition(bootstrap, topic=TOPIC, timeout=20.0):
+    """The records of every partition of `topic` (the mock creates a topic it does not know with
+    several), partition after partition, each in offset order."""
+    from kafka import KafkaConsumer
+    consumer = KafkaConsumer(bootstrap_servers=bootstrap, api_version_auto_timeout_ms=int(timeout * 1000))
+    try:
+        partitions = sorted(consumer.partitions_for_topic(topic) or [])
+    finally:
+        consumer.close()
+    return [record for p in partitions for record in read_records(bootstrap, topic, timeout, partition=p)]
+
+
 def end_offset(bootstrap, topic=TOPIC):
     """Number of messages in partition 0 (python3-kafka)."""
     from kafka import KafkaConsumer, TopicPartition

@@ -6,6 +6,7 @@ import io
 import json
 import math
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -168,7 +169,9 @@ class JsonLinesTest(VorlaTest):
         self.assertTrue(math.isnan(frame["score"][1]))
 
 
-class StreamTest(VorlaTest):
+class BrokerTest(VorlaTest):
+    """A test with a broker of its own."""
+
     def setUp(self):
         super().setUp()
         self.broker = harness.Broker(forward=False).start()
@@ -178,6 +181,8 @@ class StreamTest(VorlaTest):
         return subprocess.run([harness.program("vorla"), "stream", table, "--brokers", self.broker.address,
                                *args], capture_output=True, timeout=timeout)
 
+
+class StreamTest(BrokerTest):
     def test_count_key_and_settings(self):
         table = self.make_table()
         done = self.stream(table, "--count", "6", "--interval", "0", "--key", "name",
@@ -323,7 +328,7 @@ def utc_ms(text):
     return (moment - datetime(1970, 1, 1, tzinfo=timezone.utc)) // timedelta(milliseconds=1)
 
 
-class ReplayTest(StreamTest):
+class ReplayTest(BrokerTest):
     """vorla stream's event-time options, read back with python3-kafka or as --dry-run lines."""
 
     def replay_table(self, csv=REPLAY_CSV):
@@ -499,6 +504,12 @@ class ReplayTest(StreamTest):
             (["--partition", "-1"], b"--partition: expected a partition number"),
             (["--time-unit", "h"], b"--time-unit"),
             (["--max-gap", "5"], b"--max-gap needs --speed"),
+            (["--instance", "3/3"], b"--instance: expected I/N with 0 <= I < N, got '3/3'"),
+            (["--instance", "0/0"], b"--instance: expected I/N"),
+            (["--instance", "one/3"], b"--instance: expected I/N"),
+            (["--instance", "1"], b"--instance: expected I/N"),
+            (["--start-at", "soon"], b"--start-at: expected epoch milliseconds or an ISO 8601"),
+            (["--start-at", "2000-01-01T00:00:00Z"], b"--start-at: 2000-01-01T00:00:00Z is more than 7 days"),
         ]
         table = self.replay_table()
         for args, reason in cases:
@@ -520,6 +531,98 @@ class FailingBrokerTest(VorlaTest):
                                "--flush-timeout", "8000"], capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn(b"sent 3, delivered 0, failed 3, undelivered 0", done.stderr)
+        self.assertIn(b"failed by error: _MSG_TIMED_OUT 3\n", done.stderr)
+
+    def test_a_second_interrupt_ends_the_wait_for_deliveries(self):
+        # Nothing can be delivered: the first SIGINT stops the sending and starts the (long) wait
+        # for deliveries, the second ends it; what is left is counted as undelivered.
+        proc = subprocess.Popen([harness.program("vorla"), "stream", self.make_table(), "--brokers", "127.0.0.1:1",
+                                 "--interval", "10", "--flush-timeout", "60000"], stderr=subprocess.PIPE)
+        self.addCleanup(harness.stop_process, proc, signal.SIGKILL)
+        time.sleep(1.0)
+        proc.send_signal(signal.SIGINT)
+        time.sleep(1.0)
+        self.assertIsNone(proc.poll(), "the first SIGINT must leave the wait for deliveries running")
+        proc.send_signal(signal.SIGINT)
+        status = proc.wait(timeout=5)
+        err = proc.stderr.read()
+        proc.stderr.close()
+        self.assertEqual(status, 1, err)
+        self.assertRegex(err, rb"sent ([1-9]\d*), delivered 0, failed \d+, undelivered \d+")
+        sent, failed, undelivered = (int(n) for n in re.search(
+            rb"sent (\d+), delivered 0, failed (\d+), undelivered (\d+)", err).groups())
+        self.assertEqual(failed + undelivered, sent)
+
+
+class InstancesTest(BrokerTest):
+    """Several vorla stream processes sharing one replay with --instance."""
+
+    def shared_table(self):
+        # 24 rows, 5 keys of uneven counts; the value of each row is its own.
+        lines = ["id,user"] + [f"{i},u{(i * i) % 5}" for i in range(24)]
+        return self.make_table("\r\n".join(lines) + "\r\n")
+
+    def run_instances(self, table, count, *extra, env=None):
+        """Starts `count` instances 0.4 s apart with a shared start 1.5 s from now; returns the
+        records each sent, read back from a topic of its own."""
+        start_at = int(time.time() * 1000) + 1500
+        procs = []
+        for index in range(count):
+            procs.append(subprocess.Popen(
+                [harness.program("vorla"), "stream", table, "--brokers", self.broker.address,
+                 "--topic", f"instance{index}", "--format", "json", "--no-loop", "--rate", "100",
+                 "--start-at", str(start_at), "--instance", f"{index}/{count}", *extra],
+                stderr=subprocess.PIPE, env=env))
+            time.sleep(0.4)
+        sent = []
+        for index, proc in enumerate(procs):
+            _, err = proc.communicate(timeout=60)
+            self.assertEqual(proc.returncode, 0, err)
+            sent.append(harness.read_every_partition(self.broker.address, topic=f"instance{index}"))
+        return start_at, sent
+
+    def test_shares_are_disjoint_cover_the_table_and_keep_the_shared_schedule(self):
+        table = self.shared_table()
+        start_at, sent = self.run_instances(table, 3)
+        ids = [sorted(json.loads(r.value)["id"] for r in records) for records in sent]
+        self.assertEqual(ids, [list(range(i, 24, 3)) for i in range(3)])
+        # Row k is due at start + k * 10 ms, whichever instance sends it: the producer's clock
+        # stamps each record when it is handed over.
+        for records in sent:
+            for record in records:
+                due = start_at + json.loads(record.value)["id"] * 10
+                self.assertGreaterEqual(record.timestamp, due - 1)
+                self.assertLess(record.timestamp, due + 250)
+
+    def test_with_a_key_each_key_stays_in_one_instance_in_table_order(self):
+        table = self.shared_table()
+        _, sent = self.run_instances(table, 3, "--key", "user")
+        owner = {}
+        for index, records in enumerate(sent):
+            by_key = {}
+            for record in records:
+                self.assertEqual(owner.setdefault(record.key, index), index, record.key)
+                by_key.setdefault(record.key, []).append(json.loads(record.value)["id"])
+            for key, ids in by_key.items():
+                self.assertEqual(ids, sorted(ids), key)
+        every = sorted(json.loads(r.value)["id"] for records in sent for r in records)
+        self.assertEqual(every, list(range(24)))
+        self.assertGreater(len(set(owner.values())), 1, "the keys all fell to one instance")
+
+    def test_the_environment_names_the_instance_when_the_option_does_not(self):
+        table = self.shared_table()
+        env = dict(os.environ, VORLA_INSTANCE="1/2")
+        done = subprocess.run([harness.program("vorla"), "stream", table, "--brokers", self.broker.address,
+                               "--format", "json", "--no-loop", "--interval", "0"],
+                              capture_output=True, timeout=60, env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        ids = [json.loads(v)["id"] for _, v in harness.read_topic_python(self.broker.address)]
+        self.assertEqual(ids, list(range(1, 24, 2)))
+        env["VORLA_INSTANCE"] = "2/2"
+        done = subprocess.run([harness.program("vorla"), "stream", table, "--dry-run", "--count", "1"],
+                              capture_output=True, timeout=60, env=env)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"VORLA_INSTANCE: expected I/N with 0 <= I < N, got '2/2'", done.stderr)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,10 @@ const char* Error::Text() const {
   return rd_kafka_err2str(static_cast<rd_kafka_resp_err_t>(code_));
 }
 
+const char* Error::Name() const {
+  return rd_kafka_err2name(static_cast<rd_kafka_resp_err_t>(code_));
+}
+
 namespace {
 
 struct ConfRelease {
@@ -114,6 +118,7 @@ void Producer::OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* 
     ++producer->counts_.delivered;
   } else {
     ++producer->counts_.failed;
+    ++producer->counts_.failedBy[message->err];
   }
   producer->settledBytes_ += message->len + message->key_len;
   if (producer->observer_) {
@@ -128,6 +133,7 @@ void Producer::CountHandedOver(const Message& message, Error error) {
     acceptedBytes_ += Bytes(message);
   } else if (!error.IsQueueFull()) {
     ++counts_.refused;
+    ++counts_.failedBy[error.Code()];
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,10 +27,13 @@ class Error {
   constexpr explicit Error(int code) : code_(code) {}
 
   constexpr bool IsNone() const { return code_ == 0; }
+  constexpr int Code() const { return code_; }
   // The queue was full: the message was not taken and may be handed over again later.
   constexpr bool IsQueueFull() const { return code_ == kQueueFullCode; }
   // librdkafka's text for the code.
   const char* Text() const;
+  // librdkafka's name for the code, e.g. "MSG_TIMED_OUT" (a leading '_' marks a client-side error).
+  const char* Name() const;
 
  private:
   static constexpr int kQueueFullCode = -184;  // RD_KAFKA_RESP_ERR__QUEUE_FULL
@@ -99,6 +103,7 @@ struct ProducerCounts {
   uint64_t refused = 0;    // messages it refused for good when handed over (not for a full queue)
   uint64_t delivered = 0;  // delivery reports without an error
   uint64_t failed = 0;     // delivery reports with an error
+  std::map<int, uint64_t> failedBy;  // refused and failed messages by librdkafka error code
 
   uint64_t Unsettled() const { return accepted - delivered - failed; }
 };

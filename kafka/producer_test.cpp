@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -267,6 +268,9 @@ TEST_F(ProducerTest, FailedDeliveriesAreCounted) {
   EXPECT_EQ(counts.delivered, 0u);
   EXPECT_EQ(counts.failed, 5u);
   EXPECT_EQ(counts.Unsettled(), 0u);
+  const std::map<int, uint64_t> byError{{RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED, 5}};
+  EXPECT_EQ(counts.failedBy, byError);
+  EXPECT_STREQ(Kafka::Error(RD_KAFKA_RESP_ERR_TOPIC_AUTHORIZATION_FAILED).Name(), "TOPIC_AUTHORIZATION_FAILED");
 }
 
 // kTopic with three partitions, read back with each record's partition, create time and headers.
@@ -373,6 +377,8 @@ TEST(ProducerPurgeTest, PurgeSettlesWhatCouldNotBeSentAsFailed) {
   EXPECT_TRUE(producer->WaitForDeliveries(10000));
   EXPECT_EQ(producer->Counts().failed, 3u);
   EXPECT_EQ(producer->Counts().delivered, 0u);
+  const std::map<int, uint64_t> byError{{RD_KAFKA_RESP_ERR__PURGE_QUEUE, 3}};
+  EXPECT_EQ(producer->Counts().failedBy, byError);
 }
 
 TEST(ProducerPurgeTest, ClosingWithMessagesQueuedDoesNotWaitForThem) {

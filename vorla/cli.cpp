@@ -98,10 +98,22 @@ int RunVorla(int argc, char** argv) {
                         "Payload: messages (default), json or csv, each row as export --format messages, "
                         "jsonl or csv writes it, without the line end")
       ->check(CLI::IsMember({"messages", "json", "csv"}));
-  streamCmd->add_option("-X", stream.properties, "librdkafka setting property=value (repeatable)")
+  streamCmd->add_option("-X", stream.properties,
+                        "librdkafka setting property=value (repeatable). The producer is idempotent by default "
+                        "(enable.idempotence=true: acks from all in-sync replicas, retries without duplicates, "
+                        "order kept per partition); -X enable.idempotence=false or -X acks=0|1 turns it off")
       ->allow_extra_args(false);
   streamCmd->add_option("--flush-timeout", stream.flushTimeoutMs,
-                        "Milliseconds to wait for outstanding deliveries at the end (default 10000)");
+                        "Milliseconds to wait for outstanding deliveries at the end, also after Ctrl-C or "
+                        "SIGTERM (a second Ctrl-C ends the wait; default 10000)");
+  streamCmd->add_option("--instance", stream.instance,
+                        "I/N: send only instance I's share of N instances sharing the replay (by the key's "
+                        "hash with --key, else row mod N); the pace stays the whole replay's. Default: "
+                        "$VORLA_INSTANCE, else every row");
+  streamCmd->add_option("--start-at", stream.startAt,
+                        "Start the schedule at this time (epoch milliseconds or ISO 8601, within 7 days of now) "
+                        "so that instances started apart stay aligned; with --live, the time the first row "
+                        "happens (default: now)");
 
   try {
     app.parse(argc, argv);

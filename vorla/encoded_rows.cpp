@@ -15,13 +15,19 @@ constexpr size_t kBlockBytes = 1 << 20;
 }  // namespace
 
 const StoredRow* EncodedRows::Add(size_t position, std::string_view payload, std::string_view key) {
-  if (full_ || position != rows_.size()) return nullptr;
-  const size_t bytes = payload.size() + key.size() + sizeof(StoredRow);
+  if (full_ || position < rows_.size()) return nullptr;
+  const size_t skipped = position - rows_.size();
+  if (skipped > (capacity_ - used_) / sizeof(StoredRow)) {
+    full_ = true;
+    return nullptr;
+  }
+  const size_t bytes = payload.size() + key.size() + (skipped + 1) * sizeof(StoredRow);
   if (bytes > capacity_ - used_) {
     full_ = true;
     return nullptr;
   }
   used_ += bytes;
+  rows_.resize(position);
   StoredRow stored{{Keep(payload), payload.size()}, {}};
   // An empty key is still a key: it points into a block, never at null.
   if (key.data() != nullptr) stored.key = {Keep(key), key.size()};

@@ -3,9 +3,10 @@
 // bytes without encoding them again, and the producer can take them without a copy of its own
 // since they stay where they are until the store is gone.
 //
-// Rows are stored in the order they are first sent, by their position in that order (the
-// first row sent is position 0), until the bytes stored reach the store's capacity; rows past
-// that are encoded every time. Stored bytes never move.
+// Rows are stored by their position in the order of sending (the first row sent is position 0),
+// in that order, until the bytes stored reach the store's capacity; rows past that are encoded
+// every time. Positions a run skips (rows another instance sends) stay empty. Stored bytes never
+// move.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +33,12 @@ class EncodedRows {
   // The row stored at `position`, or null. What Find and Add return stays valid until the next
   // Add; the bytes it points at, for the store's life.
   const StoredRow* Find(size_t position) const {
-    return position < rows_.size() ? &rows_[position] : nullptr;
+    return position < rows_.size() && rows_[position].payload.data() != nullptr ? &rows_[position] : nullptr;
   }
 
-  // Stores a copy of the row at `position`, which must be the next one (as many as are stored).
-  // Null, storing nothing, when it is not the next or would pass the capacity: the store is then
-  // full for good, so that the stored rows stay one unbroken run of positions.
+  // Stores a copy of the row at `position`, which must be past every position stored so far
+  // (those between stay empty). Null, storing nothing, when it is not or when it would pass the
+  // capacity: the store is then full for good, so that what it holds stays one run of positions.
   const StoredRow* Add(size_t position, std::string_view payload, std::string_view key);
 
   size_t StoredBytes() const { return used_; }

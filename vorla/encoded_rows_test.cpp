@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,21 +44,31 @@ TEST(EncodedRows, KeysKeepTheirAbsence) {
   EXPECT_TRUE(empty->payload.empty());
 }
 
-// Rows are taken only in order and only within the capacity; once a row does not fit, the store
-// takes no more, so that what it holds is one run of positions from 0.
-TEST(EncodedRows, OrderAndCapacity) {
+// Rows are taken only past those stored and only within the capacity, skipped positions staying
+// empty (and counted); once a row does not fit, the store takes no more, so that what it holds is
+// one run of positions from 0.
+TEST(EncodedRows, OrderGapsAndCapacity) {
   const size_t perRow = 10 + sizeof(StoredRow);
-  EncodedRows rows(3 * perRow + perRow / 2);
-  EXPECT_EQ(rows.Add(1, "0123456789", {}), nullptr);
+  EncodedRows rows(4 * perRow + perRow / 2);
   ASSERT_NE(rows.Add(0, "0123456789", {}), nullptr);
   EXPECT_EQ(rows.Add(0, "0123456789", {}), nullptr);
-  ASSERT_NE(rows.Add(1, "0123456789", {}), nullptr);
-  ASSERT_NE(rows.Add(2, "0123456789", {}), nullptr);
-  EXPECT_EQ(rows.StoredBytes(), 3 * perRow);
-  EXPECT_EQ(rows.Add(3, "0123456789", {}), nullptr);
-  EXPECT_EQ(rows.Add(3, "", {}), nullptr);
-  EXPECT_EQ(rows.Find(3), nullptr);
-  EXPECT_EQ(rows.Find(2)->payload, "0123456789");
+  ASSERT_NE(rows.Add(2, "0123456789", {}), nullptr);  // position 1 is another instance's
+  EXPECT_EQ(rows.Find(1), nullptr);
+  EXPECT_EQ(rows.Add(1, "0123456789", {}), nullptr);
+  ASSERT_NE(rows.Add(3, "0123456789", {}), nullptr);
+  EXPECT_EQ(rows.StoredBytes(), 3 * perRow + sizeof(StoredRow));
+  EXPECT_EQ(rows.Add(4, "0123456789", {}), nullptr);
+  EXPECT_EQ(rows.Add(4, "", {}), nullptr);
+  EXPECT_EQ(rows.Find(4), nullptr);
+  EXPECT_EQ(rows.Find(3)->payload, "0123456789");
+}
+
+// A gap too large for the capacity fills the store without allocating the gap.
+TEST(EncodedRows, HugeGapIsRefused) {
+  EncodedRows rows(1 << 20);
+  EXPECT_EQ(rows.Add(SIZE_MAX / 2, "x", {}), nullptr);
+  EXPECT_EQ(rows.Add(0, "x", {}), nullptr);
+  EXPECT_EQ(rows.StoredBytes(), 0u);
 }
 
 }  // namespace

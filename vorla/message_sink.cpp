@@ -70,7 +70,11 @@ void ProducerSink::ReportRefusal(Kafka::Error error) {
 }
 
 void ProducerSink::Finish(uint64_t timeoutMs, const std::function<void()>& onStep) {
-  producer_.WaitForDeliveries(timeoutMs, onStep);
+  // The wait goes in short steps so that a second stop request ends it at once.
+  constexpr uint64_t kStepMs = 100;
+  for (uint64_t waited = 0; stop_ < 2 && waited < timeoutMs; waited += kStepMs) {
+    if (producer_.WaitForDeliveries(std::min(kStepMs, timeoutMs - waited), onStep)) break;
+  }
   // What is still queued after the bounded wait is dropped, so that closing does not wait on it.
   producer_.Purge();
 }

@@ -29,7 +29,8 @@ class MessageSink {
 };
 
 // Hands messages to a producer it borrows. Messages that the producer cannot carry in a batch
-// (timestamps, headers) are handed one by one. `stop` is the run's stop flag, set by a signal.
+// (timestamps, headers) are handed one by one. `stop` counts the run's stop requests (signals):
+// one ends a wait for room in the queue, a second also the final wait for deliveries.
 class ProducerSink final : public MessageSink {
  public:
   ProducerSink(Kafka::Producer& producer, const volatile std::sig_atomic_t& stop)

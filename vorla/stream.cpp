@@ -11,15 +11,21 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kafka/producer.h"
 #include "table/mini_frad.h"
 #include "vorla/encoded_rows.h"
 #include "vorla/event_time.h"
+#include "vorla/instances.h"
 #include "vorla/message_sink.h"
 #include "vorla/row_formats.h"
 #include "vorla/schedule.h"
@@ -31,10 +37,12 @@ namespace Vorla {
 
 namespace {
 
+// How many times SIGINT or SIGTERM arrived (up to 2): the first stops the sending, the second
+// also the final wait for deliveries.
 volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) {
-  stopRequested = 1;
+  stopRequested = stopRequested == 0 ? 1 : 2;
 }
 
 int64_t ClockNs(clockid_t clock) {
@@ -54,6 +62,10 @@ void SleepUntil(int64_t deadline) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR && stopRequested == 0) {
   }
 }
+
+// How far --start-at may lie from now, either way: instances started apart share a start minutes
+// or hours away, and every schedule computed from it stays far inside int64 nanoseconds.
+constexpr int64_t kStartAtReachNs = 7LL * 24 * 3600 * 1000000000;
 
 // Floor division of nanoseconds to milliseconds, for instants before 1970 as well.
 int64_t FloorMs(int64_t ns) {
@@ -104,15 +116,17 @@ struct StreamPlan {
   std::optional<EventTimeColumn> eventTime;
   LoopTiming loopTiming;                  // with --speed or --live: the table's pass
   std::optional<int64_t> firstEventTime;  // with --live: the first event time the run meets
+  InstanceShare share;                    // the rows this instance sends
 };
 
 // The publishing run over a loaded table with a ready sink.
 class Publisher {
  public:
   // `reuse`, when given, keeps the rows' messages from pass to pass; it must outlive the sink's
-  // producer, which takes the stored messages without a copy.
+  // producer, which takes the stored messages without a copy. The schedule starts at `start`
+  // (monotonic), which is `startWallNs` by the wall clock.
   Publisher(const StreamOptions& options, const StreamPlan& plan, MiniFrad& table, MessageSink& sink,
-            EncodedRows* reuse, StreamTotals& totals, StreamStats& stats, int64_t start)
+            EncodedRows* reuse, StreamTotals& totals, StreamStats& stats, int64_t start, int64_t startWallNs)
       : options_(options),
         plan_(plan),
         table_(table),
@@ -129,13 +143,16 @@ class Publisher {
       if (options.maxGapMs) pacing.maxGapNs = static_cast<int64_t>(*options.maxGapMs) * 1000000;
       byEventTime_ = EventTimeSchedule::Create(start, pacing);
     }
-    if (options.live && plan.firstEventTime) shiftNs_ = ClockNs(CLOCK_REALTIME) - *plan.firstEventTime;
+    if (options.live && plan.firstEventTime) shiftNs_ = startWallNs - *plan.firstEventTime;
   }
 
   void Run() {
     const bool progress = isatty(STDERR_FILENO) == 1;
     const bool paced = byEventTime_ || !periodic_.Unpaced();
-    int64_t nextReport = start_ + 1000000000;
+    // A start still to come (--start-at) is waited for, unpaced runs included.
+    SleepUntil(start_);
+    const int64_t runStart = NowNs();
+    int64_t nextReport = runStart + 1000000000;
     int64_t firstSend = 0;
     int64_t lastSend = 0;
     long row = static_cast<long>(options_.start);
@@ -150,7 +167,8 @@ class Publisher {
       if (byEventTime_) {
         events_[0] = EventTimeOf(row);
         due = byEventTime_->Next(events_[0]);
-        SleepUntil(*due);
+        // A row of another instance's share takes its place in the schedule without a wait.
+        if (InShare(row)) SleepUntil(*due);
         rows = 1;
       } else if (!periodic_.Unpaced()) {
         SleepUntil(periodic_.Due(handed));
@@ -163,20 +181,22 @@ class Publisher {
         for (uint64_t i = 0; i < rows; ++i) events_[i] = EventTimeOf(row + static_cast<long>(i));
       }
       const int64_t now = NowNs();
-      if (handed == 0) firstSend = now;
-      lastSend = now;
-      const size_t encoded = Encode(row, static_cast<size_t>(rows));
-      if (!sink_.Hand(std::span(batch_.data(), encoded))) break;
-      for (size_t i = 0; i < encoded; ++i) {
+      const bool readable = Encode(row, static_cast<size_t>(rows));
+      if (batchSize_ > 0) {
+        if (firstSend == 0) firstSend = now;
+        lastSend = now;
+      }
+      if (!sink_.Hand(std::span(batch_.data(), batchSize_))) break;
+      for (size_t k = 0; k < batchSize_; ++k) {
         if (byEventTime_) {
           stats_.Sent(now, now - *due);
         } else if (paced) {
-          stats_.Sent(now, now - periodic_.Due(handed + i));
+          stats_.Sent(now, now - periodic_.Due(handed + batchRows_[k]));
         } else {
           stats_.Sent(now, std::nullopt);
         }
       }
-      if (encoded < rows) break;
+      if (!readable) break;
       handed += rows;
       if (paced || handed - polledAt >= kPollEvery) {
         sink_.Poll(0);
@@ -189,7 +209,7 @@ class Publisher {
         NextPass();
       }
       if (progress && now >= nextReport) {
-        PrintProgress(sink_.Counts(), stats_, (now - start_) / 1e9);
+        PrintProgress(sink_.Counts(), stats_, (now - runStart) / 1e9);
         nextReport += 1000000000;
       }
     }
@@ -198,11 +218,11 @@ class Publisher {
     if (handedOver > 1) totals_.meanIntervalMs = (lastSend - firstSend) / 1e6 / (handedOver - 1);
     // What is still undelivered after the bounded wait is counted as such.
     sink_.Finish(options_.flushTimeoutMs, [&] {
-      if (progress) PrintProgress(sink_.Counts(), stats_, (NowNs() - start_) / 1e9);
+      if (progress) PrintProgress(sink_.Counts(), stats_, (NowNs() - runStart) / 1e9);
     });
     TakeCounts(sink_.Counts(), totals_);
     if (progress) std::fputc('\n', stderr);
-    totals_.seconds = (NowNs() - start_) / 1e9;
+    totals_.seconds = (NowNs() - runStart) / 1e9;
   }
 
   // Rows sent without an event time, or with one earlier than the latest of their pass.
@@ -233,22 +253,36 @@ class Publisher {
     if (options_.live) shiftNs_ += plan_.loopTiming.span;
   }
 
-  // Encodes rows [row, row + rows) into the batch's messages, keys and headers. Returns how many
-  // rows were encoded: all, or those before the first that cannot be (noted in the totals).
-  size_t Encode(long row, size_t rows) {
+  // Encodes the rows of this instance's share among [row, row + rows) into the batch's messages,
+  // keys and headers (batchSize_ of them; batchRows_ says which of the rows each is). False when
+  // a cell of a row cannot be read: the batch then ends before it (noted in the totals).
+  bool Encode(long row, size_t rows) {
+    batchSize_ = 0;
     for (size_t i = 0; i < rows; ++i) {
       const long r = row + static_cast<long>(i);
-      Kafka::Message& message = batch_[i];
+      if (!InShare(r)) continue;
+      const size_t slot = batchSize_;
+      Kafka::Message& message = batch_[slot];
       message = Kafka::Message{};
-      if (!PayloadAndKey(r, i, message)) {
+      if (!PayloadAndKey(r, slot, message)) {
         totals_.unreadableRow = r;
-        return i;
+        return false;
       }
       if (options_.partition) message.partition = static_cast<int32_t>(*options_.partition);
       if (plan_.eventTime && events_[i]) message.timestampMs = FloorMs(*events_[i] + shiftNs_);
-      message.headers = Headers(r, i);
+      message.headers = Headers(r, slot);
+      batchRows_[slot] = i;
+      ++batchSize_;
     }
-    return rows;
+    return true;
+  }
+
+  // Whether this instance sends row `r`.
+  bool InShare(long r) {
+    if (plan_.share.count == 1) return true;
+    if (plan_.keyColumn < 0) return RowInShare(plan_.share, r);
+    table_.ToString(plan_.keyColumn, r, shareKey_);
+    return KeyInShare(plan_.share, shareKey_);
   }
 
   // Sets the payload and key of row `r`, the `slot`-th of the batch: the stored ones, or newly
@@ -320,6 +354,9 @@ class Publisher {
   // The batch being handed over: messages pointing into the encoded messages, keys and header
   // texts, which keep their capacity from batch to batch.
   std::array<Kafka::Message, kBatchRows> batch_{};
+  size_t batchSize_ = 0;
+  std::array<size_t, kBatchRows> batchRows_{};  // each message's row, counted from the batch's first
+  std::string shareKey_;  // with --instance and --key: the key text of the row being placed
   std::array<std::string, kBatchRows> messages_;
   std::array<std::string, kBatchRows> keys_;
   std::array<std::optional<int64_t>, kBatchRows> events_;
@@ -335,7 +372,8 @@ long FindColumn(const MiniFrad& table, const std::string& name) {
   return -1;
 }
 
-void PrintSummary(const StreamTotals& t, const StreamStats& stats, const PacingCounts& pacing) {
+void PrintSummary(const StreamTotals& t, const std::map<int, uint64_t>& failedBy, const StreamStats& stats,
+                  const PacingCounts& pacing) {
   std::fprintf(stderr,
                "vorla stream: sent %llu, delivered %llu, failed %llu, undelivered %llu in %.3f s (%.0f msg/s",
                static_cast<unsigned long long>(t.sent), static_cast<unsigned long long>(t.delivered),
@@ -343,6 +381,15 @@ void PrintSummary(const StreamTotals& t, const StreamStats& stats, const PacingC
                t.seconds, t.seconds > 0 ? t.sent / t.seconds : 0.0);
   if (t.meanIntervalMs > 0) std::fprintf(stderr, ", mean interval %.4f ms", t.meanIntervalMs);
   std::fprintf(stderr, ")\n");
+  if (!failedBy.empty()) {
+    std::fprintf(stderr, "vorla stream: failed by error:");
+    const char* separator = " ";
+    for (const auto& [code, count] : failedBy) {
+      std::fprintf(stderr, "%s%s %llu", separator, Kafka::Error(code).Name(), static_cast<unsigned long long>(count));
+      separator = ", ";
+    }
+    std::fprintf(stderr, "\n");
+  }
   // The measures on a line of their own, so that readers of the line above keep working.
   const auto print = [](const char* name, const LatencyHistogram& h) {
     if (h.Count() == 0) {
@@ -459,6 +506,41 @@ bool MakePlan(const StreamOptions& options, const MiniFrad& table, StreamPlan& p
   return true;
 }
 
+// The producer's settings: the user's, after idempotence (acks from all in-sync replicas,
+// retries without duplicates, order kept per partition) unless the user chose otherwise: a
+// setting of enable.idempotence, or acks other than all, which librdkafka refuses to combine
+// with it.
+std::vector<std::string> ProducerProperties(const StreamOptions& options) {
+  bool userChose = false;
+  for (const std::string& property : options.properties) {
+    const std::string_view text = property;
+    const size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? "" : text.substr(equals + 1);
+    if (name == "enable.idempotence" ||
+        ((name == "acks" || name == "request.required.acks") && value != "all" && value != "-1")) {
+      userChose = true;
+    }
+  }
+  std::vector<std::string> properties;
+  if (!userChose) properties.emplace_back("enable.idempotence=true");
+  properties.insert(properties.end(), options.properties.begin(), options.properties.end());
+  return properties;
+}
+
+// This instance's share: --instance, else $VORLA_INSTANCE, else the whole table. None, with
+// the reason printed, when the one given is malformed.
+std::optional<InstanceShare> ShareOf(const StreamOptions& options) {
+  InstanceShare share;
+  const char* fromEnvironment = options.instance.empty() ? std::getenv("VORLA_INSTANCE") : nullptr;
+  const std::string_view text = fromEnvironment != nullptr ? fromEnvironment : options.instance;
+  if (text.empty() || ParseInstance(text, share)) return share;
+  std::fprintf(stderr, "vorla stream: %s: expected I/N with 0 <= I < N, got '%.*s'\n",
+               fromEnvironment != nullptr ? "VORLA_INSTANCE" : "--instance", static_cast<int>(text.size()),
+               text.data());
+  return std::nullopt;
+}
+
 bool WriteStats(const std::string& path, const std::string& json) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) return false;
@@ -487,6 +569,22 @@ int RunStream(const StreamOptions& options) {
     return 2;
   }
   StreamPlan plan;
+  const std::optional<InstanceShare> share = ShareOf(options);
+  if (!share) return 2;
+  plan.share = *share;
+  int64_t startWallNs = 0;
+  if (!options.startAt.empty()) {
+    if (!ParseStartAt(options.startAt, startWallNs)) {
+      std::fprintf(stderr, "vorla stream: --start-at: expected epoch milliseconds or an ISO 8601 date-time, got '%s'\n",
+                   options.startAt.c_str());
+      return 2;
+    }
+    const int64_t now = ClockNs(CLOCK_REALTIME);
+    if (startWallNs > now + kStartAtReachNs || startWallNs < now - kStartAtReachNs) {
+      std::fprintf(stderr, "vorla stream: --start-at: %s is more than 7 days from now\n", options.startAt.c_str());
+      return 2;
+    }
+  }
   if (!MakePlan(options, table, plan)) return 2;
 
   // The producer allocates each message and each request buffer on the heap and frees them as
@@ -498,6 +596,7 @@ int RunStream(const StreamOptions& options) {
   StreamTotals totals;
   std::optional<StreamStats> stats;
   PacingCounts pacing;
+  std::map<int, uint64_t> failedBy;
   {
     // Without --live a row's message is the same in every pass: when the run sends some row more
     // than once, each is encoded once and kept (up to kReuseBytes) for the run, outliving the
@@ -511,14 +610,19 @@ int RunStream(const StreamOptions& options) {
       sink = std::make_unique<DryRunSink>(stdout);
     } else {
       Kafka::SetupFailure failure;
-      producer = Kafka::Producer::Create({options.brokers, options.properties, options.topic}, failure);
+      producer = Kafka::Producer::Create({options.brokers, ProducerProperties(options), options.topic}, failure);
       if (producer == nullptr) return ReportSetupFailure(failure);
       sink = std::make_unique<ProducerSink>(*producer, stopRequested);
     }
-    // The schedule starts once the producer is up: the time spent making it is not owed by the
-    // first rows as lateness.
-    const int64_t start = NowNs();
-    stats.emplace(start);
+    // The schedule starts once the producer is up, so that the time spent making it is not owed
+    // by the first rows as lateness; or at --start-at, which instances started apart share.
+    int64_t start = NowNs();
+    if (options.startAt.empty()) {
+      startWallNs = ClockNs(CLOCK_REALTIME);
+    } else {
+      start += startWallNs - ClockNs(CLOCK_REALTIME);
+    }
+    stats.emplace(std::max(start, NowNs()));
     if (producer != nullptr) {
       producer->ObserveDeliveries([&stats](const Kafka::DeliveryReport& report) {
         if (report.error.IsNone()) {
@@ -531,12 +635,13 @@ int RunStream(const StreamOptions& options) {
     stopRequested = 0;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    Publisher publisher(options, plan, table, *sink, reuse ? &*reuse : nullptr, totals, *stats, start);
+    Publisher publisher(options, plan, table, *sink, reuse ? &*reuse : nullptr, totals, *stats, start, startWallNs);
     publisher.Run();
     pacing = publisher.Pacing();
+    failedBy = sink->Counts().failedBy;
     if (producer != nullptr) producer->ObserveDeliveries(nullptr);
   }  // the producer is closed here, before the summary
-  PrintSummary(totals, *stats, pacing);
+  PrintSummary(totals, failedBy, *stats, pacing);
   int status = totals.failed + totals.undelivered == 0 ? 0 : 1;
   if (!options.statsPath.empty() && !WriteStats(options.statsPath, StreamStatsJson(totals, *stats, pacing))) {
     std::fprintf(stderr, "vorla stream: --stats %s: cannot write the file\n", options.statsPath.c_str());

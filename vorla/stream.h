@@ -36,6 +36,8 @@ struct StreamOptions {
   std::string format = "messages";      // payload format: messages, json or csv
   std::vector<std::string> properties;  // librdkafka settings as "name=value"
   uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
+  std::string instance;                 // "I/N": send instance I's share of N; empty: $VORLA_INSTANCE or all
+  std::string startAt;                  // the schedule's start, epoch ms or ISO 8601; empty: now
 };
 
 // Counters of one run. `sent` counts messages the producer accepted; `failed` those it refused
