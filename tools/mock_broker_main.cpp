@@ -6,7 +6,8 @@
 //   mock_broker [--brokers N] [--partitions P] [--replication R] [--topic NAME]... [topic]
 //
 // N brokers (ids 1..N); every topic gets P partitions of R replicas (R <= N). Bad options: a
-// message on stderr, exit status 2.
+// message on stderr, exit status 2. librdkafka 2.0.2's mock takes R but lists min(3, N)
+// replicas for every partition whatever R is.
 //
 // Standard output: first exactly one line, "<host>:<port>", once the broker accepts
 // connections. Then one answer line for each fault command read on standard input (see
@@ -15,7 +16,8 @@
 //   leader P B [TOPIC]            partition P of TOPIC (default: the first topic) is led by B
 //   error produce CODE COUNT      the next COUNT produce requests fail with Kafka error CODE
 //   rtt B MS                      broker B answers MS milliseconds late
-// End of input stops the reading, not the broker.
+// End of input stops the reading, not the broker. A broker that is down stays in the metadata
+// and keeps leading its partitions: clients do not fail over, their messages to it wait.
 #include <librdkafka/rdkafka.h>
 #include <librdkafka/rdkafka_mock.h>
 #include <unistd.h>
