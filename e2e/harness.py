@@ -75,8 +75,9 @@ class Broker:
     class PortTaken(Exception):
         pass
 
-    def __init__(self, forward=True):
+    def __init__(self, forward=True, args=()):
         self.forward = forward
+        self.args = list(args)
         self.mock = None
         self.forwarder = None
         self.address = None
@@ -84,8 +85,9 @@ class Broker:
     def start(self):
         if self.forward and port_in_use(FORWARD_PORT):
             raise Broker.PortTaken(f"port {FORWARD_PORT} is taken by another program")
-        self.mock = subprocess.Popen([program("mock_broker")], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
+        # Standard input is a pipe of ours: fault commands go there (see command()).
+        self.mock = subprocess.Popen([program("mock_broker"), *self.args], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self._read_address()
         if self.forward:
             self._start_forwarder()
@@ -99,8 +101,20 @@ class Broker:
             raise RuntimeError("mock_broker did not print its address")
         return line.strip()
 
+    def command(self, line, timeout=STOP_TIMEOUT):
+        """Sends one fault command and returns the broker's answer without its line end:
+        "ok <line>" or "error <line>: <why>". Commands go one at a time, each answer awaited,
+        so that no answer is left in the reader's buffer. Raises when no answer comes."""
+        self.mock.stdin.write(line + "\n")
+        self.mock.stdin.flush()
+        answer = _readline_with_timeout(self.mock, timeout)
+        if not answer:
+            raise RuntimeError(f"mock_broker did not answer {line!r}")
+        return answer.rstrip("\n")
+
     def _start_forwarder(self):
-        port = self.address.rsplit(":", 1)[1]
+        # With several brokers the address is a list; the first broker is bootstrap enough.
+        port = self.address.split(",")[0].rsplit(":", 1)[1]
         self.forwarder = subprocess.Popen(
             ["socat", f"TCP-LISTEN:{FORWARD_PORT},bind=127.0.0.1,fork,reuseaddr",
              f"TCP:127.0.0.1:{port}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -121,6 +135,7 @@ class Broker:
             stop_process(self.forwarder)
         if self.mock is not None:
             stop_process(self.mock)
+            self.mock.stdin.close()
             self.mock.stdout.close()
 
     def __enter__(self):
