@@ -12,7 +12,8 @@
       [--rows N] [--count N] [--repeats N] [--seconds S]
 
 All producers run on the producer library's defaults (linger.ms 5, batch.num.messages 10000,
-queue.buffering.max.messages 100000, acks all) and wait for every delivery.
+queue.buffering.max.messages 100000, acks all) plus enable.idempotence=true, which vorla sets by
+default and the others are given, and all wait for every delivery.
 """
 
 import argparse
@@ -26,6 +27,7 @@ import time
 
 from side_by_side import harness, make_csv, medians, print_medians, timed
 
+IDEMPOTENT = ["-X", "enable.idempotence=true"]  # vorla stream's default, given to the others
 FORMATS = {"messages": "messages", "json": "jsonl", "csv": "csv"}  # stream format -> export format
 
 
@@ -62,8 +64,8 @@ def compare_formats(opts, vorla, table, work):
         mean_bytes = sum(map(len, rows)) / len(rows)
         vorla_run = against_fresh_broker([vorla, "stream", table, "--brokers", "BROKER", "--interval", "0",
                                           "--format", stream_format, "--count", str(count)])
-        kcat_run = against_fresh_broker(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC])
-        floor_run = against_fresh_broker([floor, "BROKER", harness.TOPIC, once, str(count)])
+        kcat_run = against_fresh_broker(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC, *IDEMPOTENT])
+        floor_run = against_fresh_broker([floor, "BROKER", harness.TOPIC, once, str(count), *IDEMPOTENT])
         figures = medians({"vorla stream": vorla_run, "kcat -P": lambda: kcat_run(messages),
                            "floor": floor_run}, opts.repeats)
         print(f"--format {stream_format} (mean payload {mean_bytes:.0f} bytes)")

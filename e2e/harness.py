@@ -196,6 +196,39 @@ def read_every_partition(bootstrap, topic=TOPIC, timeout=20.0):
     return [record for p in partitions for record in read_records(bootstrap, topic, timeout, partition=p)]
 
 
+def read_with_producer_sequences(bootstrap, topic=TOPIC, timeout=20.0):
+    """The records of every partition of `topic` as (record, identity) pairs, where identity is
+    (partition, producer id, producer epoch, sequence) of the record as its batch was stored (a
+    producer numbers each partition's records on their own). python3-kafka
+    reads the batch headers but does not hand them on, so its batch reader is wrapped while we
+    read."""
+    from kafka.consumer import fetcher
+    identities = {}
+    unpack = fetcher.Fetcher._unpack_message_set
+
+    def unpack_noting_batches(self, tp, records):
+        class NotingBatches:
+            @staticmethod
+            def next_batch():
+                batch = records.next_batch()
+                header = getattr(batch, "_header_data", None)  # a v2 record batch's header
+                if header is not None:
+                    base_offset, last_delta, producer, epoch, sequence = (header[0], header[6], header[9],
+                                                                          header[10], header[11])
+                    for delta in range(last_delta + 1):
+                        identities[(tp.partition, base_offset + delta)] = (tp.partition, producer, epoch,
+                                                                           sequence + delta)
+                return batch
+        return unpack(self, tp, NotingBatches())
+
+    fetcher.Fetcher._unpack_message_set = unpack_noting_batches
+    try:
+        records = read_every_partition(bootstrap, topic, timeout)
+    finally:
+        fetcher.Fetcher._unpack_message_set = unpack
+    return [(r, identities.get((r.partition, r.offset))) for r in records]
+
+
 def end_offset(bootstrap, topic=TOPIC):
     """Number of messages in partition 0 (python3-kafka)."""
     from kafka import KafkaConsumer, TopicPartition

@@ -170,11 +170,13 @@ class JsonLinesTest(VorlaTest):
 
 
 class BrokerTest(VorlaTest):
-    """A test with a broker of its own."""
+    """A test with a broker of its own (mock_broker started with `broker_args`)."""
+
+    broker_args = ()
 
     def setUp(self):
         super().setUp()
-        self.broker = harness.Broker(forward=False).start()
+        self.broker = harness.Broker(forward=False, args=self.broker_args).start()
         self.addCleanup(self.broker.stop)
 
     def stream(self, table, *args, timeout=60):
@@ -555,7 +557,10 @@ class FailingBrokerTest(VorlaTest):
 
 
 class InstancesTest(BrokerTest):
-    """Several vorla stream processes sharing one replay with --instance."""
+    """Several vorla stream processes sharing one replay with --instance, on three brokers."""
+
+    broker_args = ["--brokers", "3", "--partitions", "6", "--topic", harness.TOPIC,
+                   "--topic", "instance0", "--topic", "instance1", "--topic", "instance2"]
 
     def shared_table(self):
         # 24 rows, 5 keys of uneven counts; the value of each row is its own.
@@ -616,7 +621,7 @@ class InstancesTest(BrokerTest):
                                "--format", "json", "--no-loop", "--interval", "0"],
                               capture_output=True, timeout=60, env=env)
         self.assertEqual(done.returncode, 0, done.stderr)
-        ids = [json.loads(v)["id"] for _, v in harness.read_topic_python(self.broker.address)]
+        ids = sorted(json.loads(r.value)["id"] for r in harness.read_every_partition(self.broker.address))
         self.assertEqual(ids, list(range(1, 24, 2)))
         env["VORLA_INSTANCE"] = "2/2"
         done = subprocess.run([harness.program("vorla"), "stream", table, "--dry-run", "--count", "1"],

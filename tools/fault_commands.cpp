@@ -83,7 +83,12 @@ ParsedFaultCommand ParseError(const std::vector<std::string_view>& words) {
     return Fail("usage: error produce CODE COUNT");
   }
   const std::optional<rd_kafka_resp_err_t> error = ParseKafkaError(words[2]);
-  if (!error) return Fail("'" + std::string(words[2]) + "' is not a Kafka error code or name");
+  if (!error) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of operator+ here.
+    std::string reason = "'";
+    reason.append(words[2]).append("' is not a Kafka error code or name");
+    return Fail(reason);
+  }
   const std::optional<int64_t> count = ParseWholeNumber(words[3], 1, kMaxFailCount);
   if (!count) return Fail("a count is 1 to " + std::to_string(kMaxFailCount));
   return {FailProduce{*error, static_cast<int>(*count)}, {}};
