@@ -53,6 +53,28 @@ def timed(args, **kwargs):
     return Run(float(wall), float(user) + float(system), int(rss), done)
 
 
+def timed_together(commands):
+    """Runs `commands` at once, each under /usr/bin/time; returns one Run for the lot: the wall
+    time until the last ends, their CPU seconds added up and the largest peak RSS. Raises when
+    any fails."""
+    reports = [tempfile.NamedTemporaryFile("r") for _ in commands]
+    try:
+        procs = [subprocess.Popen(["/usr/bin/time", "-o", report.name, "-f", "%e %U %S %M", *args],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                 for report, args in zip(reports, commands)]
+        errors = [proc.communicate()[1] for proc in procs]
+        for proc, err in zip(procs, errors):
+            if proc.returncode != 0:
+                raise RuntimeError(f"failed ({proc.returncode}): {err[-800:]!r}")
+        figures = [report.read().split()[-4:] for report in reports]
+    finally:
+        for report in reports:
+            report.close()
+    done = subprocess.CompletedProcess(commands, 0, b"", b"".join(errors))
+    return Run(max(float(f[0]) for f in figures), sum(float(f[1]) + float(f[2]) for f in figures),
+               max(int(f[3]) for f in figures), done)
+
+
 def medians(runs, repeats=REPEATS):
     """Runs each of `runs` (name -> function returning a Run) `repeats` times in turn; returns
     name -> dict of the median wall, cpu and rss_kib."""

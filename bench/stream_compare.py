@@ -7,6 +7,9 @@
   rates    --rate 1k, 10k, 100k msg/s and unpaced: the rate achieved between the first and the
            last hand-over against the rate asked, and the lateness p50/p99 of the paced runs.
   memory   peak RSS of an unpaced looping run over a table file of about 1 GiB.
+  cluster  unpaced runs against a cluster of three brokers and six partitions: one instance and
+           two (--instance 0/2 and 1/2 at once, wall until the last ends, CPU added up), each
+           with idempotence on (vorla's default) and off: msg/s and what idempotence costs.
 
   KELVOK_BUILD_DIR=build/release python3 bench/stream_compare.py [formats|rates|memory ...]
       [--rows N] [--count N] [--repeats N] [--seconds S]
@@ -25,7 +28,7 @@ import subprocess
 import tempfile
 import time
 
-from side_by_side import harness, make_csv, medians, print_medians, timed
+from side_by_side import harness, make_csv, medians, print_medians, timed, timed_together
 
 IDEMPOTENT = ["-X", "enable.idempotence=true"]  # vorla stream's default, given to the others
 FORMATS = {"messages": "messages", "json": "jsonl", "csv": "csv"}  # stream format -> export format
@@ -150,17 +153,42 @@ def measure_memory(opts, vorla, work):
               f"peak anonymous {anonymous / 1024:6.1f} MiB")
 
 
+def compare_cluster(opts, vorla, table):
+    cluster = ["--brokers", "3", "--partitions", "6", "--replication", "3"]
+
+    def run(instances, idempotent):
+        def one():
+            with harness.Broker(forward=False, args=cluster) as broker:
+                return timed_together([
+                    [vorla, "stream", table, "--brokers", broker.address, "--interval", "0", "--count", str(opts.count),
+                     "--instance", f"{i}/{instances}", *([] if idempotent else ["-X", "enable.idempotence=false"])]
+                    for i in range(instances)])
+        return one
+
+    print(f"unpaced stream of {opts.count:,} messages in all to 3 brokers, 6 partitions (instances run at once)")
+    runs = {f"{n} instance{'s' if n > 1 else ''}, idempotence {'on' if on else 'off'}": run(n, on)
+            for n in (1, 2) for on in (True, False)}
+    figures = medians(runs, opts.repeats)
+    print_medians(opts.count, "msg/s", figures, opts.repeats)
+    for n in (1, 2):
+        on = figures[f"{n} instance{'s' if n > 1 else ''}, idempotence on"]
+        off = figures[f"{n} instance{'s' if n > 1 else ''}, idempotence off"]
+        print(f"  {n} instance{'s' if n > 1 else ''}: idempotence costs {on['wall'] / off['wall']:.2f}x wall, "
+              f"{on['cpu'] / off['cpu']:.2f}x CPU")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("parts", nargs="*", help="formats, rates, memory (default: all)")
+    parser.add_argument("parts", nargs="*", help="formats, rates, memory, cluster (default: all)")
     parser.add_argument("--rows", type=int, default=100_000, help="rows of the mixed table")
     parser.add_argument("--count", type=int, default=1_000_000, help="messages of each unpaced run")
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=5.0, help="length of each paced run")
     opts = parser.parse_args()
-    parts = opts.parts or ["formats", "rates", "memory"]
-    if set(parts) - {"formats", "rates", "memory"}:
-        parser.error(f"unknown part in {parts}: expected formats, rates or memory")
+    known = ["formats", "rates", "memory", "cluster"]
+    parts = opts.parts or known
+    if set(parts) - set(known):
+        parser.error(f"unknown part in {parts}: expected one of {', '.join(known)}")
     vorla = harness.program("vorla")
     with tempfile.TemporaryDirectory() as work:
         csv = os.path.join(work, "mixed.csv")
@@ -173,6 +201,8 @@ def main():
             compare_rates(opts, vorla, table, work)
         if "memory" in parts:
             measure_memory(opts, vorla, work)
+        if "cluster" in parts:
+            compare_cluster(opts, vorla, table)
 
 
 if __name__ == "__main__":
