@@ -5,6 +5,7 @@
 
 #include "datetime/iso8601.h"
 #include "table/column_types.h"
+#include "vorla/named_values.h"
 
 namespace Vorla {
 
@@ -46,18 +47,9 @@ std::string TypeName(int32_t type) {
 }  // namespace
 
 bool ParseEpochUnit(std::string_view name, EpochUnit& out) {
-  if (name == "s") {
-    out = EpochUnit::kSeconds;
-  } else if (name == "ms") {
-    out = EpochUnit::kMillis;
-  } else if (name == "us") {
-    out = EpochUnit::kMicros;
-  } else if (name == "ns") {
-    out = EpochUnit::kNanos;
-  } else {
-    return false;
-  }
-  return true;
+  static constexpr NamedValue<EpochUnit> kUnits[] = {
+      {"s", EpochUnit::kSeconds}, {"ms", EpochUnit::kMillis}, {"us", EpochUnit::kMicros}, {"ns", EpochUnit::kNanos}};
+  return FindNamed(name, kUnits, out);
 }
 
 bool EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUnit unit, std::string& error) {

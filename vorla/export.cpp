@@ -2,6 +2,7 @@
 #include "vorla/export.h"
 
 #include "vorla/csv.h"
+#include "vorla/named_values.h"
 #include "vorla/row_formats.h"
 #include "vorla/table_file.h"
 #include "table/mini_frad.h"
@@ -34,16 +35,9 @@ RowFormat RowFormatOf(ExportFormat format) {
 }  // namespace
 
 bool ParseExportFormat(std::string_view name, ExportFormat& out) {
-  if (name == "csv") {
-    out = ExportFormat::kCsv;
-  } else if (name == "jsonl") {
-    out = ExportFormat::kJsonLines;
-  } else if (name == "messages") {
-    out = ExportFormat::kMessages;
-  } else {
-    return false;
-  }
-  return true;
+  static constexpr NamedValue<ExportFormat> kFormats[] = {
+      {"csv", ExportFormat::kCsv}, {"jsonl", ExportFormat::kJsonLines}, {"messages", ExportFormat::kMessages}};
+  return FindNamed(name, kFormats, out);
 }
 
 bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::string& error) {

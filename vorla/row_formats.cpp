@@ -5,6 +5,7 @@
 
 #include "vorla/csv.h"
 #include "vorla/json.h"
+#include "vorla/named_values.h"
 
 namespace Vorla {
 
@@ -34,16 +35,9 @@ bool ReadShifted(const CellReader& cells, size_t col, long row, const RowMessage
 }  // namespace
 
 bool ParseRowFormat(std::string_view name, RowFormat& out) {
-  if (name == "messages") {
-    out = RowFormat::kMessages;
-  } else if (name == "json") {
-    out = RowFormat::kJson;
-  } else if (name == "csv") {
-    out = RowFormat::kCsv;
-  } else {
-    return false;
-  }
-  return true;
+  static constexpr NamedValue<RowFormat> kFormats[] = {
+      {"messages", RowFormat::kMessages}, {"json", RowFormat::kJson}, {"csv", RowFormat::kCsv}};
+  return FindNamed(name, kFormats, out);
 }
 
 JsonRowEncoder::JsonRowEncoder(const MiniFrad& table) : cells_(table) {

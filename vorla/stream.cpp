@@ -533,7 +533,9 @@ std::vector<std::string> ProducerProperties(const StreamOptions& options) {
 std::optional<InstanceShare> ShareOf(const StreamOptions& options) {
   InstanceShare share;
   const char* fromEnvironment = options.instance.empty() ? std::getenv("VORLA_INSTANCE") : nullptr;
-  const std::string_view text = fromEnvironment != nullptr ? fromEnvironment : options.instance;
+  // Both sides as views: a plain conditional would make a temporary std::string of them.
+  const std::string_view text =
+      fromEnvironment != nullptr ? std::string_view(fromEnvironment) : std::string_view(options.instance);
   if (text.empty() || ParseInstance(text, share)) return share;
   std::fprintf(stderr, "vorla stream: %s: expected I/N with 0 <= I < N, got '%.*s'\n",
                fromEnvironment != nullptr ? "VORLA_INSTANCE" : "--instance", static_cast<int>(text.size()),
