@@ -424,6 +424,23 @@ class ReplayTest(BrokerTest):
         # At speed 1 the last row goes out at its own moved time, just before the run ends.
         self.assertLess(abs(stamps[-1] - after), 1000)
 
+    def test_live_with_a_shared_start_puts_the_first_row_at_that_start(self):
+        # Instances that share --start-at agree on the shift: the first row happens at the start,
+        # and the run does not end before its last row's time. ISO text names a start as well.
+        def as_iso(ms):
+            return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(ms // 1000)) + f".{ms % 1000:03d}Z"
+
+        for form in (str, as_iso):
+            with self.subTest(form=form.__name__):
+                start_ms = int(time.time() * 1000) + 700
+                done = vorla("stream", self.replay_table(), "--dry-run", "--time-column", "ems", "--live",
+                             "--speed", "1", "--no-loop", "--start-at", form(start_ms))
+                finished_ms = time.time() * 1000
+                self.assertEqual(done.returncode, 0, done.stderr)
+                stamps = [json.loads(line)["timestamp"] for line in done.stdout.splitlines()]
+                self.assertEqual(stamps, [start_ms + ms - REPLAY_MS[0] for ms in REPLAY_MS])
+                self.assertGreaterEqual(finished_ms, stamps[-1])
+
     def test_live_rewrites_a_text_time_column_in_its_own_form(self):
         lines, _ = self.timed_lines(self.replay_table(), "--time-column", "iso", "--live", "--interval", "0",
                                     "--count", "7", "--format", "json")
