@@ -52,7 +52,8 @@ def against_fresh_broker(args):
 def compare_formats(opts, vorla, table, work):
     floor = os.path.join(harness.build_dir(), "bench", "produce_floor")
     count = opts.count
-    print(f"unpaced stream of {count:,} messages from a {opts.rows:,}-row table (looping), "
+    passes = "looping, rows encoded once" if count > opts.rows else "one pass, every row encoded"
+    print(f"unpaced stream of {count:,} messages from a {opts.rows:,}-row table ({passes}), "
           "vorla vs kcat -P vs the floor")
     for stream_format, export_format in FORMATS.items():
         rows = export_lines(vorla, table, export_format)
