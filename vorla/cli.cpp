@@ -79,7 +79,9 @@ int RunVorla(int argc, char** argv) {
   streamCmd->add_flag("--live", stream.live,
                       "Shift event times so that the first row sent happens now: timestamps and date-time "
                       "cells move by the same offset, and each new pass by the table's span (needs --time-column)");
-  streamCmd->add_option("--count", stream.count, "Stop after this many messages (default: no limit)");
+  streamCmd->add_option("--count", stream.count,
+                        "Stop after this many messages (default: no limit); with --instance, after this many rows "
+                        "of the whole replay, of which this instance sends its share");
   streamCmd->add_option("--start", stream.start, "First row (default 0)");
   streamCmd->add_flag("--no-loop", noLoop, "Stop after the last row instead of starting again at row 0");
   streamCmd->add_option("--key", stream.keyColumn, "Column whose cell text is each message's key");

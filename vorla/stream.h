@@ -29,7 +29,7 @@ struct StreamOptions {
   std::optional<int64_t> partition;     // every message to this partition; none: the partitioner's
   bool dryRun = false;                  // JSON lines on standard output instead of a broker
   std::string statsPath;                // where to write the run's statistics as JSON; empty: nowhere
-  uint64_t count = 0;                   // messages to send; 0 for no limit
+  uint64_t count = 0;                   // rows of the replay to take (all instances'); 0 for no limit
   int64_t start = 0;                    // first row
   bool loop = true;                     // back to row 0 after the last row
   std::string keyColumn;                // name of the column whose cell text is the key; empty: no key
