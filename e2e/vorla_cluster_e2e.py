@@ -6,7 +6,16 @@ back ends the run at the flush timeout, its messages counted as undelivered.
 The mock cluster checks producer sequence numbers only for transactional producers: a batch that
 the producer sends again after a lost answer is stored twice, with the same producer id, epoch
 and sequence. A real broker refuses such a batch, so the count below drops every record whose
-(partition, producer id, epoch, sequence) was already seen, and says how many it dropped."""
+(partition, producer id, epoch, sequence) was already seen, and says how many it dropped.
+
+For the same reason the mock cannot stand in for a broker when a produce request fails while later
+batches of the same partition are in flight: it stores a later batch out of sequence where a real
+broker would refuse it (OUT_OF_ORDER_SEQUENCE_NUMBER, after which the producer resends in order),
+and the producer, seeing the later batch stored, takes the earlier one as stored too. Seen here
+with the default five requests in flight and errors pushed in the middle of a paced run: 3 or 4
+of 20,000 rows reported delivered but never stored, in 2 of 5 runs, and no loss in any run with
+one request in flight. So the idempotent runs that meet errors mid-stream keep one request in
+flight (max.in.flight=1); errors met at the start of an unpaced run are met with the default."""
 
 import os
 import re
@@ -46,9 +55,9 @@ class ClusterTest(unittest.TestCase):
 
     def run_under_faults(self, *args):
         """Sends the table once over 5 s while the faults come: every partition's leader moves, then
-        broker 2 is down for 2 s, then 50 produce requests fail with retriable errors, some of a
-        kind that may have been stored (after the leader moves, as the mock needs them). Returns
-        the exit status, the standard error and what arrived as (record, producer sequence) pairs."""
+        broker 2 is down for 2 s, then 50 produce requests fail with retriable errors that stored
+        nothing. Returns the exit status, the standard error and what arrived as (record,
+        producer sequence) pairs."""
         proc = self.stream("--rate", str(ROWS // 5), *args)
         self.addCleanup(harness.stop_process, proc)
         time.sleep(0.5)
@@ -63,15 +72,19 @@ class ClusterTest(unittest.TestCase):
         _, err = proc.communicate(timeout=120)
         return proc.returncode, err, harness.read_with_producer_sequences(self.broker.address, timeout=60)
 
-    def push_retriable_errors(self):
-        for code, count in (("REQUEST_TIMED_OUT", 20), ("NOT_ENOUGH_REPLICAS_AFTER_APPEND", 15),
-                            ("NOT_ENOUGH_REPLICAS", 15)):
+    # Retriable errors of requests that stored nothing, and of requests that may have stored their
+    # batch.
+    NOT_STORED = (("NOT_ENOUGH_REPLICAS", 25), ("NOT_LEADER_OR_FOLLOWER", 25))
+    MAYBE_STORED = (("REQUEST_TIMED_OUT", 25), ("NOT_ENOUGH_REPLICAS_AFTER_APPEND", 25))
+
+    def push_retriable_errors(self, errors=NOT_STORED):
+        for code, count in errors:
             self.command(f"error produce {code} {count}")
 
-    def run_unpaced_after_errors(self, *args):
+    def run_unpaced_after_errors(self, *args, errors=MAYBE_STORED):
         """Sends the table once, unpaced, into 50 failing produce requests: many requests in flight
         when the first fail."""
-        self.push_retriable_errors()
+        self.push_retriable_errors(errors)
         proc = self.stream("--interval", "0", *args)
         self.addCleanup(harness.stop_process, proc)
         _, err = proc.communicate(timeout=120)
@@ -94,8 +107,12 @@ class ClusterTest(unittest.TestCase):
         return by_key, repeats
 
     def test_idempotent_runs_deliver_every_row_once_in_key_order(self):
-        for name, run in (("faults over a paced run", self.run_under_faults),
-                          ("errors into an unpaced run", self.run_unpaced_after_errors)):
+        runs = (("faults over a paced run, one request in flight", lambda: self.run_under_faults("-X", "max.in.flight=1")),
+                ("errors that stored nothing into an unpaced run",
+                 lambda: self.run_unpaced_after_errors(errors=self.NOT_STORED)),
+                ("errors that may have stored into an unpaced run, one request in flight",
+                 lambda: self.run_unpaced_after_errors("-X", "max.in.flight=1")))
+        for name, run in runs:
             with self.subTest(name):
                 self.start_cluster()  # a cluster of its own for each run
                 status, err, arrived = run()
