@@ -74,6 +74,22 @@ bool DateTimeShape::Add(std::string_view text) {
   return valid_;
 }
 
+void DateTimeShape::Merge(const DateTimeShape& later) {
+  valid_ = valid_ && later.valid_;
+  if (!later.seen_) return;
+  if (!seen_) {
+    shape_ = later.shape_;
+    seen_ = true;
+  } else if (!SameShape(shape_, later.shape_)) {
+    valid_ = false;
+  }
+  for (int element = 0; element < kElements; ++element) {
+    needsOne_[element] = needsOne_[element] || later.needsOne_[element];
+    needsTwo_[element] = needsTwo_[element] || later.needsTwo_[element];
+    if (needsOne_[element] && needsTwo_[element]) valid_ = false;
+  }
+}
+
 std::string DateTimeShape::Format() const {
   using Spec = IO_Datetimes::DateTimeSpec;
   Spec spec = shape_;
@@ -159,6 +175,24 @@ void ColumnGuess::Add(std::string_view text) {
   }
   if (datesPossible_ && !dates_.Add(text)) datesPossible_ = false;
   if (isoPossible_ && !iso_.Add(text)) isoPossible_ = false;
+}
+
+// Each flag holds while every value so far allows it, so merging is a conjunction. The
+// integer flags are only kept up to date while every value is a number, which is also the
+// only case in which they are read.
+void ColumnGuess::Merge(const ColumnGuess& later) {
+  if (!later.seen_) return;
+  if (!seen_) {
+    *this = later;
+    return;
+  }
+  int32_ = int32_ && later.int32_;
+  int64_ = int64_ && later.int64_;
+  number_ = number_ && later.number_;
+  datesPossible_ = datesPossible_ && later.datesPossible_;
+  isoPossible_ = isoPossible_ && later.isoPossible_;
+  dates_.Merge(later.dates_);
+  iso_.Merge(later.iso_);
 }
 
 int32_t ColumnGuess::Type() const {

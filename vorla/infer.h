@@ -28,6 +28,8 @@ class DateTimeShape {
  public:
   // False once a value is not a whole date-time text or not of the column's shape.
   bool Add(std::string_view text);
+  // Takes in the values `later` has seen, as if they had been added here after this shape's.
+  void Merge(const DateTimeShape& later);
   bool Valid() const { return valid_ && seen_; }
   // The format text that renders the values as written (meaningful when Valid).
   std::string Format() const;
@@ -45,9 +47,13 @@ class DateTimeShape {
 // since 1970-01-01. With `exact`, true only when `spec` renders the value back to exactly `text`.
 bool ReadDateTime(std::string_view text, const IO_Datetimes::DateTimeSpec& spec, bool exact, int64_t& out);
 
+// The guess is the same whatever the order of the values, so the values of a column read in
+// pieces can be guessed piece by piece and merged.
 class ColumnGuess {
  public:
   void Add(std::string_view text);
+  // Takes in the values `later` has seen, as if they had been added here after this guess's.
+  void Merge(const ColumnGuess& later);
   // The inferred column type code (2, 3, 5, 20 or 6); TEXT for a column of nulls only.
   int32_t Type() const;
   // For a DATETIME column, the column's format text.

@@ -258,3 +258,38 @@ TEST(ColumnGuess, RejectedDateTimesMakeText) {
 }
 
 }  // namespace
+
+// A column read in pieces is guessed piece by piece and merged: at every split, the merge
+// must give what one guess over all the values gives.
+TEST(ColumnGuess, MergedPiecesGuessAsTheWhole) {
+  const std::vector<std::vector<const char*>> columns = {
+      {"1", "-2", "3000000000", "+4"},
+      {"1", "2.5", "x"},
+      {"x", "1", "2"},
+      {"1", "2", "2024-01-05"},
+      {"2024-01-05", "2024-01-05", "20240105"},
+      {"1/5/2024", "12/31/2024", "3/7/2024"},
+      {"01/05/2024", "12/31/2024", "1/15/2024"},
+      {"2024-01-05", "2024/01/05", "2024-01-06"},
+      {"2024-01-05T13:07:09.1", "2024-01-05 13:07:09.12345Z", "2024-01-05T13:07:09"},
+      {"2024-01-05T13:07:09Z", "2024-01-05T13:07:09 Z", "2024-01-06T13:07:09Z"},
+      {"2024-01-05T13:07:09.123456", "2024-01-06T00:00:00.000001", "2024-01-07T00:00:00.000002"},
+  };
+  for (const auto& values : columns) {
+    Vorla::ColumnGuess whole;
+    for (const char* v : values) whole.Add(v);
+    for (size_t split = 0; split <= values.size(); ++split) {
+      SCOPED_TRACE(std::string(values[0]) + ", split at " + std::to_string(split));
+      Vorla::ColumnGuess first, empty, second;
+      for (size_t i = 0; i < split; ++i) first.Add(values[i]);
+      for (size_t i = split; i < values.size(); ++i) second.Add(values[i]);
+      first.Merge(empty);
+      first.Merge(second);
+      EXPECT_EQ(first.Type(), whole.Type());
+      EXPECT_EQ(first.IsoDateTimes(), whole.IsoDateTimes());
+      if (whole.Type() == 20) {
+        EXPECT_EQ(first.DateTimeFormat(), whole.DateTimeFormat());
+      }
+    }
+  }
+}

@@ -21,6 +21,13 @@ bool IsoDateTimeColumn::Add(std::string_view text) {
   return true;
 }
 
+void IsoDateTimeColumn::Merge(const IsoDateTimeColumn& later) {
+  valid_ = valid_ && later.valid_;
+  seen_ = seen_ || later.seen_;
+  anyT_ = anyT_ || later.anyT_;
+  fractionDigits_ = std::max(fractionDigits_, later.fractionDigits_);
+}
+
 std::string IsoDateTimeColumn::Format() const {
   std::string format = anyT_ ? "yyyy-mm-ddTHH:mm:ss" : "yyyy-mm-dd HH:mm:ss";
   if (fractionDigits_ > 6) {

@@ -19,6 +19,8 @@ class IsoDateTimeColumn {
  public:
   // False once a value is not a whole ISO 8601 date-time text.
   bool Add(std::string_view text);
+  // Takes in the values `later` has seen, as if they had been added here after this column's.
+  void Merge(const IsoDateTimeColumn& later);
   bool Valid() const { return valid_ && seen_; }
   // "yyyy-mm-dd", 'T' when any value separates date and time with 'T' (else a space),
   // "HH:mm:ss", then ".mss", ".uss" or ".nss" when values have fractions (meaningful when Valid).
