@@ -206,6 +206,18 @@ class MiniFrad {
   // a view without rows.
   void AddViewToByteStream(long rowA, long rowB, ByteStream& stream, const std::string& name) const;
   ByteStream GetViewByteStream(long rowA, long rowB, const std::string& name) const;
+  // The bytes of the stored table AddToByteStream would write for a table of
+  // these columns with `rows` rows and a text heap of `mintSize` bytes, but
+  // for the two cell blocks: for a writer that lays the cells into a file
+  // itself. False when the sizes do not fit in 64 bits.
+  struct StoredFrame {
+    std::string head;      // bytes [0, tileAt): up to the "cTile" value
+    uint64_t tileAt = 0;   // the cTile value: rows * RowSize bytes
+    std::string mintHead;  // the "cMint" record header, right after the cTile value
+    uint64_t mintAt = 0;   // the cMint value: mintSize bytes, up to the end
+    uint64_t size = 0;     // the whole stream
+  };
+  bool GetStoredFrame(const std::string& name, int64_t rows, uint64_t mintSize, StoredFrame& out) const;
   // Writes the metadata records and makes two new "cTile" and "cMint" records
   // of cTileSize and cMintSize bytes the table's storage, unfilled, for the
   // caller to write. The table then has Backing kStreamRecords, no Stream (it

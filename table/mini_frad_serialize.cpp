@@ -3,6 +3,8 @@
 // linking a table's storage to new records of a stream.
 #include <numeric>
 
+#include "bytestream/record_format.h"
+#include "bytestream/stream_format.h"
 #include "table/mini_frad.h"
 #include "table/stream_staging.h"
 
@@ -68,6 +70,51 @@ void MiniFrad::AddToByteStream(ByteStream& stream, const std::string& name) cons
     out.AddBuffer("cTile", cTile, cTileSize);
     out.AddBuffer("cMint", cMint, cMintSize);
   });
+}
+
+// The metadata records are written by the stream writer into a small stream
+// of their own and taken from it as they lie; the envelope and the two buffer
+// record headers around them are laid out here for the larger stream.
+bool MiniFrad::GetStoredFrame(const std::string& name, int64_t rows, uint64_t mintSize, StoredFrame& out) const {
+  if (rows < 0 || RowSize < 0) return false;
+  ByteStream metadata(false);
+  AddHeaderRecords(metadata, name, rows);
+  std::string bytes(metadata.GetStreamSize(), '\0');
+  metadata.GetStreamView(bytes.data(), 0, bytes.size());
+  const uint64_t count = bytestream::DecodeCount(bytes.data());
+  const uint64_t recordsFrom = bytestream::DecodePosition(bytes.data(), 0);
+  const uint64_t recordsTo = bytestream::DecodePosition(bytes.data(), count);
+
+  constexpr std::string_view kTile = "cTile";
+  constexpr std::string_view kMint = "cMint";
+  uint64_t tileBytes = 0, tileBlock = 0, mintBlock = 0, tableSize = 0;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(rows), static_cast<uint64_t>(RowSize), &tileBytes) ||
+      !bytestream::RecordBlockSize(kTile.size(), tileBytes, tileBlock) ||
+      !bytestream::RecordBlockSize(kMint.size(), mintSize, mintBlock) ||
+      !bytestream::PositionTableSize(count + 2, tableSize)) {
+    return false;
+  }
+  std::vector<uint64_t> positions;
+  for (uint64_t i = 0; i < count; ++i)
+    positions.push_back(tableSize + bytestream::DecodePosition(bytes.data(), i) - recordsFrom);
+  const uint64_t tileRecord = tableSize + (recordsTo - recordsFrom);
+  uint64_t mintRecord = 0, end = 0;
+  if (__builtin_add_overflow(tileRecord, tileBlock, &mintRecord) || __builtin_add_overflow(mintRecord, mintBlock, &end))
+    return false;
+  positions.insert(positions.end(), {tileRecord, mintRecord, end});
+
+  const uint64_t tileHeader = bytestream::kRecordHeaderSize + kTile.size();
+  out.head.assign(tableSize, '\0');
+  bytestream::EncodePositionTable(out.head.data(), positions);
+  out.head.append(bytes, recordsFrom, recordsTo - recordsFrom);
+  out.head.resize(out.head.size() + tileHeader);
+  bytestream::EncodeRecordHeader(out.head.data() + tileRecord, dt_buffer, kTile);
+  out.tileAt = tileRecord + tileHeader;
+  out.mintHead.assign(bytestream::kRecordHeaderSize + kMint.size(), '\0');
+  bytestream::EncodeRecordHeader(out.mintHead.data(), dt_buffer, kMint);
+  out.mintAt = mintRecord + out.mintHead.size();
+  out.size = end;
+  return true;
 }
 
 ByteStream MiniFrad::ToByteStream(const std::string& name, const std::string& path) const {

@@ -194,6 +194,43 @@ TEST(TableWriterTest, PreAllocationOfATableWithoutColumns) {
   EXPECT_EQ(info, expected);
 }
 
+MiniFrad NoRows() {
+  TableBuilder b(0);
+  b.Int32("n", {}).Text("t", {});
+  return testsupport::OwnedTable(b, "empty");
+}
+
+// The frame with the cell blocks put in is byte for byte what the writers store.
+TEST(TableWriterTest, StoredFrameAroundTheCellsIsTheStoredTable) {
+  std::vector<NamedTable> tables(std::begin(kTables), std::end(kTables));
+  tables.push_back({"no rows", NoRows});
+  for (const NamedTable& entry : tables) {
+    for (const std::string name : {"", "given"}) {
+      SCOPED_TRACE(std::string(entry.label) + ", name '" + name + "'");
+      const MiniFrad table = entry.make();
+      MiniFrad::StoredFrame frame;
+      ASSERT_TRUE(table.GetStoredFrame(name, table.NbRows, table.cMintSize, frame));
+      const auto bytes = [](const unsigned char* data, uint64_t n) {
+        return n == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), n);
+      };
+      const std::string assembled =
+          frame.head + bytes(table.cTile, table.cTileSize) + frame.mintHead + bytes(table.cMint, table.cMintSize);
+      EXPECT_EQ(frame.tileAt, frame.head.size());
+      EXPECT_EQ(frame.mintAt, frame.tileAt + table.cTileSize + frame.mintHead.size());
+      EXPECT_EQ(frame.size, assembled.size());
+      EXPECT_EQ(assembled, Serialise(table.ToByteStream(name, "")));
+    }
+  }
+}
+
+TEST(TableWriterTest, StoredFrameRefusesSizesBeyond64Bits) {
+  const MiniFrad table = Mixed();
+  MiniFrad::StoredFrame frame;
+  EXPECT_FALSE(table.GetStoredFrame("", INT64_MAX, 0, frame));
+  EXPECT_FALSE(table.GetStoredFrame("", -1, 0, frame));
+  EXPECT_FALSE(table.GetStoredFrame("", 1, UINT64_MAX - 5, frame));
+}
+
 TEST(TableWriterTest, StreamThatRefusesWritesReceivesNothing) {
   ByteStream view(true);
   Mixed().AddToByteStream(view, "");
