@@ -1,18 +1,21 @@
 // CSV reading for vorla import: RFC 4180 records (quoted fields, doubled quotes, delimiters
-// and line breaks inside quotes, CRLF or LF line ends, a leading UTF-8 byte-order mark) parsed
-// by libcsv and handed to a sink one field at a time.
+// and line breaks inside quotes, CRLF, LF or CR line ends, a leading UTF-8 byte-order mark)
+// handed to a sink one field at a time, and the split of a text into pieces of whole records
+// that can be parsed apart.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Vorla {
 
 // One field as the sink sees it. `present` separates the two kinds of empty field:
 // an unquoted empty field is absent (`present` false, a null), a quoted one ("") is the empty
-// text. `text` views the parser's buffer and is valid only during the call.
+// text. `text` views the input (or, for a field with doubled quotes, the parser's buffer) and
+// is valid only during the call.
 struct CsvField {
   std::string_view text;
   bool present;
@@ -24,7 +27,8 @@ struct CsvSink {
   void* context;
   bool (*Field)(void* context, const CsvField& field);
   bool (*EndRecord)(void* context);
-  // When set, called after each piece of the input with the bytes parsed so far and the total.
+  // When set, called about every MiB of input and at the end with the bytes parsed so far and
+  // the total.
   void (*Progress)(void* context, size_t done, size_t total) = nullptr;
 };
 
@@ -35,10 +39,30 @@ struct CsvResult {
   std::string error;     // set when the text is not valid CSV
 };
 
-// Parses `text` (a whole file's bytes) with `delimiter` between fields. Spaces are kept as
-// written; a quote inside an unquoted field, text after a closing quote and an unterminated
-// quoted field are errors.
-CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink);
+// Parses `text` (a whole file's bytes, or one piece of SplitCsvRecords) with `delimiter`
+// between fields. Spaces are kept as written and bytes are passed on as they are. CR, LF and
+// CRLF each end a record. A quote inside an unquoted field, text after a closing quote and an
+// unterminated quoted field are errors whose text names the record ("in record N", N counted
+// from 1 within `text`); a delimiter that is a quote, CR or LF is refused. A leading UTF-8
+// byte-order mark is skipped when `skipByteOrderMark` is set (only a file's first piece may
+// carry one); otherwise it is part of the first field.
+CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink, bool skipByteOrderMark = true);
+
+// Splits `text` into consecutive pieces that concatenate back to it: each piece ends right
+// after a record's LF (the last at the end of the text) and is at least `pieceBytes` long
+// except the last. An empty text gives no pieces. An LF ends a record when an even number of
+// quotes precedes it, which holds for well-formed CSV since quoted fields open and close
+// with a quote and a doubled quote adds two. Records ended by a lone CR are kept together in
+// one piece.
+//
+// Malformed quoting can throw the parity off, and from there on pieces may split records.
+// Parsing the pieces in order still reports the same first error, at the same record counted
+// over the pieces before it, as parsing the whole text: up to the first malformed byte the
+// parity agrees with the parser's state, so every piece boundary before that byte is a true
+// record end, and the piece holding the byte is parsed from a record's start through that
+// byte alike. So a caller that parses pieces apart keeps the results of the pieces before
+// the first failing one and discards the later ones.
+std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t pieceBytes);
 
 // Writes `text` as one CSV field: quoted (with doubled quotes) when it is empty or holds the
 // delimiter, a quote, CR or LF, or starts with a byte-order mark; as it is otherwise.
