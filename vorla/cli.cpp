@@ -20,18 +20,33 @@ int RunVorla(int argc, char** argv) {
   ImportOptions import;
   std::string delimiter = ",";
   bool noHeader = false;
-  CLI::App* importCmd = app.add_subcommand("import", "Import a CSV file (RFC 4180) into a table file");
-  importCmd->add_option("IN.csv", import.input, "CSV file to read")->required();
+  CLI::App* importCmd = app.add_subcommand(
+      "import",
+      "Import a CSV (RFC 4180) or JSON Lines file into a table file. The input is read twice, in "
+      "memory that does not grow with its size; standard input or a pipe is first copied to a "
+      "temporary file next to the output.");
+  importCmd->add_option("IN", import.input, "CSV or JSON Lines file to read (- for standard input)")->required();
   importCmd->add_option("OUT.vorla", import.output, "Table file to write")->required();
   importCmd->add_option("--name", import.name,
                         "Table name (default: the output file's name without extension)");
   importCmd->add_option("--types", import.types,
                         "Column types, comma-separated, one per column: INT, BIG INT, FLOAT, BIG FLOAT, "
                         "TEXT, DATETIME or any type name or code of the catalogue (default: inferred)");
-  importCmd->add_option("--delimiter", delimiter, "Field delimiter, one character (default ,)")
+  importCmd->add_option("--input-format", import.inputFormat,
+                        "csv or jsonl (default: jsonl for a name ending in .jsonl or .ndjson, else csv). "
+                        "JSON Lines: one object per line; the columns are the keys in first-seen order; a "
+                        "missing key or null is a null; true and false are the INT values 1 and 0; a nested "
+                        "object or array is kept as its JSON text")
+      ->check(CLI::IsMember({"csv", "jsonl"}));
+  importCmd->add_option("--delimiter", delimiter, "CSV field delimiter, one character (default ,)")
       ->check([](const std::string& d) { return d.size() == 1 ? std::string() : "must be one character"; });
   importCmd->add_flag("--no-header", noHeader,
-                      "The first record is data; columns are named Column0, Column1, ...");
+                      "CSV: the first record is data; columns are named Column0, Column1, ...");
+  importCmd->add_flag("--skip-bad", import.skipBad,
+                      "Skip and count CSV records of the wrong width and lines that are not a JSON object, "
+                      "instead of failing");
+  importCmd->add_option("--threads", import.threads, "Threads to read with (default: one per core)")
+      ->check(CLI::Range(1u, 1024u));
 
   std::string infoPath;
   CLI::App* infoCmd = app.add_subcommand("info", "Show a table file's name, row count and columns");

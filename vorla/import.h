@@ -1,6 +1,9 @@
-// vorla import: a CSV file into a table file. Column types are inferred from all values
-// (infer.h) unless given; the table is built in memory and written with the table's
-// stream writer to a temporary file beside the output, renamed into place when complete.
+// vorla import: a CSV or JSON Lines file into a table file, in memory that does not grow with
+// the input. Two passes over the input, each split into pieces at record ends and shared by
+// the threads: the first counts the rows and infers each column's type (infer.h) unless it is
+// given, and sums its text bytes; the table file is then laid out whole beside the output, and
+// the second pass writes every cell at its place. The file is renamed over the output once
+// complete. An input that is not a regular file is copied beside the output first.
 #pragma once
 
 #include <string>
@@ -8,12 +11,15 @@
 namespace Vorla {
 
 struct ImportOptions {
-  std::string input;
+  std::string input;  // "-": standard input
   std::string output;
-  std::string name;   // table name; empty: the output file's stem
-  std::string types;  // comma-separated type names or codes, one per column; empty: inferred
+  std::string name;         // table name; empty: the output file's stem
+  std::string types;        // comma-separated type names or codes, one per column; empty: inferred
+  std::string inputFormat;  // "csv" or "jsonl"; empty: from the input's name
   char delimiter = ',';
-  bool header = true;     // the first record names the columns
+  bool header = true;     // CSV: the first record names the columns
+  bool skipBad = false;   // skip (and count) CSV records of the wrong width, lines that are no object
+  unsigned threads = 0;   // 0: one per core
   bool progress = false;  // a progress bar on standard error
 };
 

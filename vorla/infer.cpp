@@ -177,6 +177,12 @@ void ColumnGuess::Add(std::string_view text) {
   if (isoPossible_ && !iso_.Add(text)) isoPossible_ = false;
 }
 
+void ColumnGuess::AddLongText() {
+  seen_ = true;
+  int32_ = int64_ = number_ = false;
+  datesPossible_ = isoPossible_ = false;
+}
+
 // Each flag holds while every value so far allows it, so merging is a conjunction. The
 // integer flags are only kept up to date while every value is a number, which is also the
 // only case in which they are read.

@@ -52,6 +52,8 @@ bool ReadDateTime(std::string_view text, const IO_Datetimes::DateTimeSpec& spec,
 class ColumnGuess {
  public:
   void Add(std::string_view text);
+  // A value too long for any cell: neither a number nor a date-time, whatever its bytes.
+  void AddLongText();
   // Takes in the values `later` has seen, as if they had been added here after this guess's.
   void Merge(const ColumnGuess& later);
   // The inferred column type code (2, 3, 5, 20 or 6); TEXT for a column of nulls only.

@@ -11,60 +11,84 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fileio/file_beside.h"
+
 namespace Vorla {
+
+InputBytes::InputBytes() = default;
 
 InputBytes::~InputBytes() {
   if (mapped_ != nullptr) munmap(mapped_, size_);
 }
 
-bool InputBytes::Open(const std::string& path, std::string& error) {
+bool InputBytes::Map(int fd, size_t size) {
+  if (size == 0) return true;
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) return false;
+  madvise(mapped, size, MADV_SEQUENTIAL);
+  mapped_ = mapped;
+  size_ = size;
+  return true;
+}
+
+bool InputBytes::Open(const std::string& path, const std::string& spoolBeside, std::string& error) {
+  const bool standardInput = path == "-";
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (!standardInput && std::filesystem::is_directory(path, ec)) {
     error = path + ": is a directory";
     return false;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = standardInput ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
   struct stat status {};
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    void* mapped = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) {
-      madvise(mapped, static_cast<size_t>(status.st_size), MADV_SEQUENTIAL);
-      mapped_ = mapped;
-      size_ = static_cast<size_t>(status.st_size);
-      close(fd);
-      return true;
-    }
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const bool mapped = Map(fd, static_cast<size_t>(status.st_size));
+    const int mapError = errno;
+    close(fd);
+    if (!mapped) error = path + ": cannot map: " + std::strerror(mapError);
+    return mapped;
+  }
+  // Not a regular file: copied beside the output, then mapped like one.
+  spool_ = std::make_unique<AppCore::FileBeside>(spoolBeside);
+  if (const AppCore::FileResult created = spool_->Created(); !created) {
+    close(fd);
+    error = path + ": cannot copy it beside " + spoolBeside + ": " + created.reason;
+    return false;
   }
   char piece[1 << 16];
-  ssize_t n = 0;
-  while ((n = read(fd, piece, sizeof piece)) != 0) {
+  size_t size = 0;
+  for (;;) {
+    const ssize_t n = read(fd, piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    read_.append(piece, static_cast<size_t>(n));
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    if (const AppCore::FileResult written = spool_->WriteAt(size, piece, static_cast<size_t>(n)); !written) {
+      error = path + ": cannot copy it beside " + spoolBeside + ": " + written.reason;
+      close(fd);
+      return false;
+    }
+    size += static_cast<size_t>(n);
   }
   close(fd);
-  if (n < 0) {
-    error = path + ": read error";
+  if (!Map(spool_->Descriptor(), size)) {
+    error = path + ": cannot map its copy: " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
-size_t CountLineEnds(std::string_view text) {
-  size_t count = 0;
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at != end) {
-    const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
-    if (found == nullptr) break;
-    ++count;
-    at = static_cast<const char*>(found) + 1;
-  }
-  return count;
+void InputBytes::Release(size_t offset, size_t n) const {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t begin = (offset + page - 1) / page * page;
+  const size_t end = (offset + n) / page * page;
+  if (end > begin && end <= size_) madvise(static_cast<char*>(mapped_) + begin, end - begin, MADV_DONTNEED);
 }
 
 }  // namespace Vorla

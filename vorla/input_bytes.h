@@ -1,34 +1,42 @@
-// The bytes of vorla import's input file: mapped when it is a regular file, read otherwise
-// (a pipe, a device).
+// The bytes of vorla import's input, mapped read-only. A file that cannot be mapped (a pipe, a
+// terminal, standard input) is first copied to a temporary file beside the output, removed
+// again when the object goes, since the import reads its input twice.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace AppCore {
+class FileBeside;
+}
 
 namespace Vorla {
 
 // The view stays valid while the object lives; the mapping is released with it.
 class InputBytes {
  public:
-  InputBytes() = default;
+  InputBytes();
   InputBytes(const InputBytes&) = delete;
   InputBytes& operator=(const InputBytes&) = delete;
   ~InputBytes();
 
-  // False with `error` set ("<path>: <why>") when the file cannot be opened or read.
-  bool Open(const std::string& path, std::string& error);
-  std::string_view View() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_) : read_;
-  }
+  // Opens `path` ("-" is standard input). An input that is not a regular file is copied to a
+  // file beside `spoolBeside` first. False with `error` set ("<path>: <why>") when the input
+  // cannot be opened, read or copied.
+  bool Open(const std::string& path, const std::string& spoolBeside, std::string& error);
+  std::string_view View() const { return {static_cast<const char*>(mapped_), size_}; }
+  // Drops the whole pages inside bytes [offset, offset + n) from memory once they have been
+  // read: the file still holds them and a later read maps them again.
+  void Release(size_t offset, size_t n) const;
 
  private:
+  bool Map(int fd, size_t size);
+
   void* mapped_ = nullptr;
   size_t size_ = 0;
-  std::string read_;
+  std::unique_ptr<AppCore::FileBeside> spool_;
 };
-
-// The LF bytes of `text`.
-size_t CountLineEnds(std::string_view text);
 
 }  // namespace Vorla

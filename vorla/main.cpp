@@ -1,7 +1,12 @@
 // vorla: a second program on the table library, with subcommands to import CSV into a table
 // file, inspect it (info, head), export it (CSV, JSON Lines, messages) and stream it to Kafka.
+#include <csignal>
+
 #include "vorla/cli.h"
 
 int main(int argc, char** argv) {
+  // Past the file size limit a write then fails with EFBIG, reported like a full disk,
+  // instead of the signal ending the program with the output half written.
+  std::signal(SIGXFSZ, SIG_IGN);
   return Vorla::RunVorla(argc, argv);
 }

@@ -1,0 +1,113 @@
+// Reading vorla import's input piece by piece (see import_input.h).
+#include "vorla/import_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "vorla/csv.h"
+
+namespace Vorla {
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// Pieces ending right after a line end: a JSON text never holds a raw line break.
+std::vector<std::string_view> SplitLines(std::string_view text, size_t pieceBytes) {
+  std::vector<std::string_view> pieces;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.size();
+    if (text.size() - from > pieceBytes) {
+      const void* lf = std::memchr(text.data() + from + pieceBytes - 1, '\n', text.size() - from - pieceBytes + 1);
+      if (lf != nullptr) end = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    }
+    pieces.push_back(text.substr(from, end - from));
+    from = end;
+  }
+  return pieces;
+}
+
+uint64_t LinesOf(std::string_view piece) {
+  const auto ends = static_cast<uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+  return ends + (!piece.empty() && piece.back() != '\n' ? 1 : 0);
+}
+
+// ParseCsv words a failure "<what> in record <n>"; the number is the piece's own, so it is cut.
+std::string WithoutRecord(const std::string& error) {
+  const size_t at = error.rfind(" in record ");
+  return at == std::string::npos ? error : error.substr(0, at);
+}
+
+}  // namespace
+
+InputFormat FormatOfPath(std::string_view path) {
+  return EndsWith(path, ".jsonl") || EndsWith(path, ".ndjson") ? InputFormat::kJsonl : InputFormat::kCsv;
+}
+
+// The input is split a window at a time, each window starting at a record end, so that the
+// caller can release what has been looked at: all but the window's last piece are whole
+// records, the last is looked at again from the next window on.
+std::vector<std::string_view> SplitInput(const InputSettings& settings, std::string_view text, size_t pieceBytes,
+                                         const std::function<void(size_t offset, size_t n)>& looked) {
+  pieceBytes = std::max<size_t>(pieceBytes, 1);
+  std::vector<std::string_view> pieces;
+  size_t window = 4 * pieceBytes;
+  for (size_t from = 0; from < text.size();) {
+    const std::string_view part = text.substr(from, window);
+    std::vector<std::string_view> found = settings.format == InputFormat::kCsv ? SplitCsvRecords(part, pieceBytes)
+                                                                              : SplitLines(part, pieceBytes);
+    if (from + part.size() < text.size()) {
+      // A record longer than the window: a larger window.
+      if (found.size() < 2) {
+        window *= 2;
+        continue;
+      }
+      found.pop_back();
+    }
+    size_t taken = 0;
+    for (const std::string_view piece : found) taken += piece.size();
+    pieces.insert(pieces.end(), found.begin(), found.end());
+    looked(from, taken);
+    from += taken;
+  }
+  return pieces;
+}
+
+const char* UnitName(InputFormat format) {
+  return format == InputFormat::kCsv ? "record" : "line";
+}
+
+PieceRead ReadPiece(const InputSettings& settings, std::string_view piece, bool first, JsonlColumns& columns,
+                    bool addColumns, RecordReceiver& receiver) {
+  RecordCollector collector(receiver);
+  PieceRead read;
+  if (settings.format == InputFormat::kCsv) {
+    const CsvResult parsed = ParseCsv(piece, settings.delimiter, collector.Sink(), first);
+    read.ok = parsed.ok;
+    read.stopped = parsed.stopped;
+    read.units = parsed.records;
+    if (!parsed.ok && !parsed.stopped) {
+      read.errorAt = parsed.records + 1;
+      read.error = WithoutRecord(parsed.error);
+    }
+    return read;
+  }
+  const JsonlResult parsed = ParseJsonLines(piece, columns, addColumns, settings.skipBad, collector.Sink());
+  read.ok = parsed.ok;
+  read.stopped = parsed.stopped;
+  read.units = LinesOf(piece);
+  read.skipped = parsed.skipped;
+  if (!parsed.ok && !parsed.stopped) {
+    read.errorAt = parsed.errorLine;
+    read.error = parsed.error;
+  }
+  return read;
+}
+
+}  // namespace Vorla
