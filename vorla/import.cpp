@@ -22,9 +22,8 @@ namespace Vorla {
 
 namespace {
 
-// Pieces small enough to share the work of a modest input between the threads and to keep
-// each thread's cells of a piece small, large enough that the pieces' bookkeeping is nothing.
-constexpr size_t kPieceBytes = size_t{4} << 20;
+// Inputs smaller than this are imported before a progress bar would tell anything.
+constexpr size_t kProgressFrom = size_t{4} << 20;
 
 struct Failure {
   std::string message;
@@ -123,7 +122,7 @@ bool ScanPieces(const Input& input, ImportProgress& progress, InputBytes& bytes,
       const PieceRead& read = reads[p];
       failure.message = read.stopped ? AtUnit(input, units + scans[p].records, scans[p].fault)
                         : csv         ? read.error + " in record " + std::to_string(units + read.errorAt)
-                                      : AtUnit(input, units + read.errorAt, read.error);
+                                      : "line " + std::to_string(units + read.errorAt) + ": " + read.error;
       return false;
     }
     units += reads[p].units;
@@ -296,10 +295,10 @@ int RunImport(const ImportOptions& options) {
   if (!bytes.Open(options.input, options.output, error)) return fail(error, 1);
   input.text = bytes.View();
   // Splitting reads the whole input; each pass maps back only the piece it is at.
-  input.pieces = SplitInput(input.settings, input.text, kPieceBytes,
+  input.pieces = SplitInput(input.settings, input.text, options.pieceBytes,
                             [&bytes](size_t offset, size_t n) { bytes.Release(offset, n); });
   // A small input is over before a bar would tell anything.
-  ImportProgress progress(options.progress && input.text.size() >= kPieceBytes, input.text.size());
+  ImportProgress progress(options.progress && input.text.size() >= kProgressFrom, input.text.size());
   const auto stop = [&](const std::string& message, int status) {
     progress.Stop();
     return fail(message, status);
@@ -341,8 +340,8 @@ int RunImport(const ImportOptions& options) {
     return stop(options.output + ": " + committed.reason, 1);
   progress.Finish();
   if (scanned.skipped != 0) {
-    std::fprintf(stderr, "vorla import: skipped %llu bad %ss\n", static_cast<unsigned long long>(scanned.skipped),
-                 UnitName(input.settings.format));
+    std::fprintf(stderr, "vorla import: skipped %llu bad %s%s\n", static_cast<unsigned long long>(scanned.skipped),
+                 UnitName(input.settings.format), scanned.skipped == 1 ? "" : "s");
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 // complete. An input that is not a regular file is copied beside the output first.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Vorla {
@@ -20,6 +21,8 @@ struct ImportOptions {
   bool header = true;     // CSV: the first record names the columns
   bool skipBad = false;   // skip (and count) CSV records of the wrong width, lines that are no object
   unsigned threads = 0;   // 0: one per core
+  // The input is split into pieces of at least this many bytes, each ending at a record end.
+  size_t pieceBytes = size_t{4} << 20;
   bool progress = false;  // a progress bar on standard error
 };
 

@@ -10,6 +10,7 @@
 #include "vorla/inspect.h"
 #include "vorla/table_file.h"
 #include "testing/capture.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 // Imports `csv` (written to in.csv) into out.vorla of a fresh folder.
 class ImportTest : public testing::Test {
  protected:
-  int Import(const std::string& csv, Vorla::ImportOptions options = {}) {
-    options.input = dir_.WriteFile("in.csv", csv);
+  int Import(const std::string& csv, Vorla::ImportOptions options = {}, const char* inputName = "in.csv") {
+    options.input = dir_.WriteFile(inputName, csv);
     if (options.output.empty()) options.output = Out();
     int status = -1;
     errors_ = testsupport::CaptureOutput([&] { status = Vorla::RunImport(options); }).err;
@@ -44,11 +45,14 @@ class ImportTest : public testing::Test {
     std::string error;
     return Vorla::OpenTableFile(path, file, error) ? Vorla::DescribeTable(file.table) : error;
   }
-  // Names of the files in the folder other than in.csv.
+  int ImportJsonLines(const std::string& lines, Vorla::ImportOptions options = {}) {
+    return Import(lines, options, "in.jsonl");
+  }
+  // Names of the files in the folder other than the inputs.
   std::vector<std::string> OtherFiles() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      if (entry.path().filename() != "in.csv") names.push_back(entry.path().filename().string());
+      if (entry.path().stem() != "in") names.push_back(entry.path().filename().string());
     }
     return names;
   }
@@ -70,6 +74,17 @@ Vorla::ImportOptions Delimiter(char delimiter) {
 Vorla::ImportOptions NoHeader() {
   Vorla::ImportOptions o;
   o.header = false;
+  return o;
+}
+Vorla::ImportOptions Pieces(size_t bytes, unsigned threads) {
+  Vorla::ImportOptions o;
+  o.pieceBytes = bytes;
+  o.threads = threads;
+  return o;
+}
+Vorla::ImportOptions SkipBad() {
+  Vorla::ImportOptions o;
+  o.skipBad = true;
   return o;
 }
 Vorla::ImportOptions Output(const char* path) {
@@ -277,12 +292,134 @@ TEST_F(ImportTest, FailuresLeaveNoOutput) {
       {"unwritable output", "a\n1\n", Output("/nonexistent-dir/out.vorla"), 1, "/nonexistent-dir/out.vorla"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Import(c.csv, c.options), c.status);
-    EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
-    EXPECT_EQ(errors_.rfind("vorla import: ", 0), 0u) << errors_;
-    EXPECT_TRUE(OtherFiles().empty());
+    // Read whole, and in pieces of about one record on three threads: the same record named.
+    for (const size_t pieceBytes : {size_t{1} << 20, size_t{1}}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(pieceBytes));
+      Vorla::ImportOptions options = c.options;
+      options.pieceBytes = pieceBytes;
+      options.threads = 3;
+      EXPECT_EQ(Import(c.csv, options), c.status);
+      EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+      EXPECT_EQ(errors_.rfind("vorla import: ", 0), 0u) << errors_;
+      EXPECT_TRUE(OtherFiles().empty());
+    }
   }
+}
+
+// Whatever the pieces and threads, the very same table file: rows in input order, each text
+// column's texts in row order.
+TEST_F(ImportTest, PiecesAndThreadsGiveTheSameFile) {
+  std::string many = "id,name,when,score\n";
+  for (int i = 0; i < 300; ++i) {
+    many += std::to_string(i) + "," + (i % 7 == 0 ? "" : "\"n" + std::to_string(i % 13) + ",\nx\"") + "," +
+            (i % 5 == 0 ? "" : "2024-01-0" + std::to_string(1 + i % 9) + " 10:00:00") + "," +
+            std::to_string(i * 0.25) + "\r\n";
+  }
+  std::string lines;
+  for (int i = 0; i < 200; ++i) {
+    lines += "{\"id\":" + std::to_string(i) + (i % 3 == 0 ? ",\"later\":\"k" + std::to_string(i) + "\"" : "") +
+             (i > 150 ? ",\"last\":true" : "") + "}\n" + (i % 50 == 0 ? "\n" : "");
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    const char* inputName;
+  } inputs[] = {{"mixed", kMixed, "in.csv"}, {"many", many, "in.csv"}, {"json lines", lines, "in.jsonl"}};
+  for (const auto& input : inputs) {
+    ASSERT_EQ(Import(input.text, {}, input.inputName), 0) << errors_;
+    const std::string whole = testsupport::ReadFile(Out());
+    for (const size_t pieceBytes : {1, 7, 100, 1000}) {
+      for (const unsigned threads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(std::string(input.name) + ", pieces of " + std::to_string(pieceBytes) + ", threads " +
+                     std::to_string(threads));
+        ASSERT_EQ(Import(input.text, Pieces(pieceBytes, threads), input.inputName), 0) << errors_;
+        EXPECT_EQ(testsupport::ReadFile(Out()), whole);
+      }
+    }
+  }
+}
+
+TEST_F(ImportTest, JsonLinesBecomeColumnsOfTheirKeys) {
+  const std::string lines =
+      "{\"id\":1,\"price\":1.50,\"ok\":true,\"name\":\"a\\\"b\\u00e9\",\"at\":\"2024-01-05T13:07:09Z\"}\r\n"
+      "\n"
+      "{\"id\":2,\"price\":null,\"ok\":false,\"tags\":[1, \"x\"],\"at\":\"2024-01-05T14:07:09+01:00\"}\n"
+      "  {\"ok\":true,\"id\":3,\"name\":\"\",\"meta\":{\"k\": {}},\"price\":-0.25}";
+  ASSERT_EQ(ImportJsonLines(lines), 0) << errors_;
+  EXPECT_EQ(Describe(Out()),
+            "name: out\nrows: 3\ncolumns: 7\n"
+            "  #    name   type        size    format\n"
+            "  0    id     INT         4\n"
+            "  1    price  BIG FLOAT   8\n"
+            "  2    ok     INT         4\n"
+            "  3    name   TEXT        5\n"
+            "  4    at     DATETIME    8       yyyy-mm-ddTHH:mm:ss\n"
+            "  5    tags   TEXT        8\n"
+            "  6    meta   TEXT        9\n");
+  EXPECT_EQ(Export(Out(), Vorla::ExportFormat::kJsonLines),
+            "{\"id\":1,\"price\":1.5,\"ok\":1,\"name\":\"a\\\"b\xC3\xA9\",\"at\":\"2024-01-05T13:07:09\",\"tags\":null,"
+            "\"meta\":null}\n"
+            "{\"id\":2,\"price\":null,\"ok\":0,\"name\":null,\"at\":\"2024-01-05T13:07:09\",\"tags\":\"[1, \\\"x\\\"]\","
+            "\"meta\":null}\n"
+            "{\"id\":3,\"price\":-0.25,\"ok\":1,\"name\":\"\",\"at\":null,\"tags\":null,\"meta\":\"{\\\"k\\\": {}}\"}\n");
+}
+
+TEST_F(ImportTest, JsonLinesFailuresNameTheLine) {
+  const struct {
+    const char* name;
+    std::string lines;
+    Vorla::ImportOptions options;
+    const char* message;
+  } cases[] = {
+      {"not an object", "{\"a\":1}\n\n[1]\n", {}, "in.jsonl: line 3: "},
+      {"broken JSON", "{\"a\":1}\n{\"a\":\n", {}, "in.jsonl: line 2: "},
+      {"value of another type", "{\"a\":1}\n\n{\"a\":\"x\"}\n", Types("INT"), "in.jsonl: line 3, column 'a': 'x' is not a INT"},
+      {"nothing", "", {}, "no records, so no columns"},
+      {"objects without keys", "{}\n{}\n", {}, "no keys, so no columns"},
+  };
+  for (const auto& c : cases) {
+    for (const size_t pieceBytes : {size_t{1} << 20, size_t{1}}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(pieceBytes));
+      Vorla::ImportOptions options = c.options;
+      options.pieceBytes = pieceBytes;
+      EXPECT_EQ(ImportJsonLines(c.lines, options), 1);
+      EXPECT_NE(errors_.find(c.message), std::string::npos) << errors_;
+      EXPECT_TRUE(OtherFiles().empty());
+    }
+  }
+}
+
+TEST_F(ImportTest, SkipBadPassesOverRecordsAndLinesAndCountsThem) {
+  for (const size_t pieceBytes : {size_t{1} << 20, size_t{1}}) {
+    SCOPED_TRACE(pieceBytes);
+    Vorla::ImportOptions options = SkipBad();
+    options.pieceBytes = pieceBytes;
+    ASSERT_EQ(Import("a,b\n1,x\n2\n3,y,z\n4,w\n", options), 0) << errors_;
+    EXPECT_EQ(Export(Out()), "a,b\n1,x\n4,w\n");
+    EXPECT_EQ(errors_, "vorla import: skipped 2 bad records\n");
+    ASSERT_EQ(ImportJsonLines("{\"a\":1}\nnot json\n{\"a\":2}\n", options), 0) << errors_;
+    EXPECT_EQ(Export(Out()), "a\n1\n2\n");
+    EXPECT_EQ(errors_, "vorla import: skipped 1 bad line\n");
+  }
+}
+
+// A write that fails part way (here at the file size limit; a full disk alike) names the
+// output and leaves no file behind.
+TEST_F(ImportTest, OutputThatCannotGrowLeavesNothing) {
+  std::string csv = "a,b\n";
+  for (int i = 0; i < 2000; ++i) csv += std::to_string(i) + ",some text\n";
+  const std::string input = dir_.WriteFile("in.csv", csv);
+  Vorla::ImportOptions options;
+  options.input = input;
+  options.output = Out();
+  int status = 0;
+  {
+    testsupport::FileSizeLimit limit(16384);
+    errors_ = testsupport::CaptureOutput([&] { status = Vorla::RunImport(options); }).err;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(errors_.find(Out() + ": cannot write: File too large"), std::string::npos) << errors_;
+  EXPECT_TRUE(OtherFiles().empty());
 }
 
 TEST_F(ImportTest, UnreadableInputIsReported) {
