@@ -6,6 +6,7 @@ import io
 import json
 import math
 import os
+import pty
 import re
 import signal
 import subprocess
@@ -118,6 +119,58 @@ class CommandLineTest(VorlaTest):
         done = vorla("info", self.path("missing.vorla"))
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"no such file", done.stderr)
+
+
+class ImportTest(VorlaTest):
+    def exported(self, table, fmt="csv"):
+        done = vorla("export", "--format", fmt, table)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout
+
+    def test_standard_input_and_pipes_are_copied_beside_the_output_and_removed(self):
+        expected = self.exported(self.make_table())
+        lines = b'{"id":1,"name":"alpha"}\n{"id":2,"flag":true}\n'
+        # A pipe, which cannot be read twice, and standard input redirected from a file.
+        piped = subprocess.run(f"cat {self.path('in.csv')} | {harness.program('vorla')} import - "
+                               f"{self.path('piped.vorla')}", shell=True, capture_output=True, timeout=60)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertEqual(self.exported(self.path("piped.vorla")), expected)
+        with open(self.path("in.jsonl"), "wb") as f:
+            f.write(lines)
+        with open(self.path("in.jsonl"), "rb") as f:
+            done = vorla("import", "--input-format", "jsonl", "-", self.path("j.vorla"), stdin=f)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.exported(self.path("j.vorla"), "jsonl"),
+                         b'{"id":1,"name":"alpha","flag":null}\n{"id":2,"name":null,"flag":1}\n')
+        self.assertEqual(sorted(os.listdir(self.dir.name)),
+                         ["in.csv", "in.jsonl", "j.vorla", "piped.vorla", "t.vorla"])
+
+    def test_a_progress_bar_only_on_a_terminal(self):
+        rows = "".join(f"{i},name{i % 97},{i * 0.5}\n" for i in range(400_000))
+        with open(self.path("big.csv"), "w") as f:
+            f.write("id,name,x\n" + rows)
+        self.assertGreater(os.path.getsize(self.path("big.csv")), 4 << 20)
+        quiet = vorla("import", self.path("big.csv"), self.path("q.vorla"))
+        self.assertEqual((quiet.returncode, quiet.stderr), (0, b""))
+        # Standard error on a terminal: the bar is drawn there, ending at 100 % with every row.
+        main, side = pty.openpty()
+        with subprocess.Popen([harness.program("vorla"), "import", self.path("big.csv"), self.path("p.vorla")],
+                              stderr=side, stdout=subprocess.DEVNULL) as proc:
+            os.close(side)
+            drawn = b""
+            while True:
+                try:
+                    piece = os.read(main, 4096)
+                except OSError:
+                    break
+                if not piece:
+                    break
+                drawn += piece
+            self.assertEqual(proc.wait(timeout=60), 0, drawn)
+        os.close(main)
+        last = drawn.replace(b"\r\n", b"\n").split(b"\r")[-1]
+        self.assertRegex(last, rb"^writing \[#+\] 100%  [0-9.]+ of [0-9.]+ MB  400000 rows  [0-9.]+ MB/s  0:00 left \n$")
+        self.assertEqual(self.exported(self.path("p.vorla")), self.exported(self.path("q.vorla")))
 
 
 class JsonLinesTest(VorlaTest):
