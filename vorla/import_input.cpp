@@ -85,7 +85,7 @@ const char* UnitName(InputFormat format) {
 
 PieceRead ReadPiece(const InputSettings& settings, std::string_view piece, bool first, JsonlColumns& columns,
                     bool addColumns, RecordReceiver& receiver) {
-  RecordCollector collector(receiver);
+  RecordCollector collector(receiver, piece);
   PieceRead read;
   if (settings.format == InputFormat::kCsv) {
     const CsvResult parsed = ParseCsv(piece, settings.delimiter, collector.Sink(), first);

@@ -3,6 +3,7 @@
 // of the wrong width can be skipped before any of its fields counted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,34 +19,44 @@ inline constexpr size_t kKeptFieldBytes = 65536;
 
 class ImportRecord {
  public:
-  size_t Size() const { return lengths_.size(); }
+  size_t Size() const { return fields_.size(); }
   // The field's text, cut to kKeptFieldBytes when longer.
   std::string_view Text(size_t field) const {
-    return std::string_view(bytes_).substr(begins_[field], std::min<uint64_t>(lengths_[field], kKeptFieldBytes));
+    const Field& f = fields_[field];
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(f.length, kKeptFieldBytes));
+    return f.view != nullptr ? std::string_view(f.view, kept) : std::string_view(bytes_).substr(f.begin, kept);
   }
   // The length of the field as read; beyond kKeptFieldBytes the text is cut.
-  uint64_t Length(size_t field) const { return lengths_[field]; }
+  uint64_t Length(size_t field) const { return fields_[field].length; }
   // False for a null: an unquoted empty CSV field, a JSON null or missing key.
-  bool Present(size_t field) const { return present_[field] != 0; }
+  bool Present(size_t field) const { return fields_[field].present; }
 
-  void Add(const CsvField& field) {
-    begins_.push_back(bytes_.size());
-    lengths_.push_back(field.text.size());
-    present_.push_back(field.present ? 1 : 0);
+  // A field whose text lies within `lasting` (the input, which outlives the record) is
+  // viewed where it lies; any other is copied.
+  void Add(const CsvField& field, std::string_view lasting) {
+    const char* at = field.text.data();
+    const bool inside = at >= lasting.data() && at + field.text.size() <= lasting.data() + lasting.size();
+    if (inside && !field.text.empty()) {
+      fields_.push_back({at, 0, field.text.size(), field.present});
+      return;
+    }
+    fields_.push_back({nullptr, bytes_.size(), field.text.size(), field.present});
     bytes_.append(field.text.substr(0, kKeptFieldBytes));
   }
   void Clear() {
     bytes_.clear();
-    begins_.clear();
-    lengths_.clear();
-    present_.clear();
+    fields_.clear();
   }
 
  private:
+  struct Field {
+    const char* view;  // the text where it lies, or null when it is in bytes_
+    size_t begin;      // where it starts in bytes_
+    uint64_t length;
+    bool present;
+  };
   std::string bytes_;
-  std::vector<size_t> begins_;
-  std::vector<uint64_t> lengths_;
-  std::vector<unsigned char> present_;
+  std::vector<Field> fields_;
 };
 
 // What a pass does with each complete record; false stops the read, the reason left with the
@@ -58,14 +69,16 @@ class RecordReceiver {
   ~RecordReceiver() = default;
 };
 
-// A CsvSink (the readers' callbacks) that gathers each record and hands it over complete.
+// A CsvSink (the readers' callbacks) that gathers each record of `input` and hands it over
+// complete; texts that lie in `input` are not copied.
 class RecordCollector {
  public:
-  explicit RecordCollector(RecordReceiver& receiver) : receiver_(receiver) {}
+  RecordCollector(RecordReceiver& receiver, std::string_view input) : receiver_(receiver), input_(input) {}
   CsvSink Sink() {
     return {this,
             [](void* c, const CsvField& f) {
-              static_cast<RecordCollector*>(c)->record_.Add(f);
+              auto* self = static_cast<RecordCollector*>(c);
+              self->record_.Add(f, self->input_);
               return true;
             },
             [](void* c) {
@@ -78,6 +91,7 @@ class RecordCollector {
 
  private:
   RecordReceiver& receiver_;
+  std::string_view input_;
   ImportRecord record_;
 };
 
