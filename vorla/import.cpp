@@ -3,6 +3,7 @@
 // (import_write.h), and the file renamed into place.
 #include "vorla/import.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -24,6 +25,9 @@ namespace {
 
 // Inputs smaller than this are imported before a progress bar would tell anything.
 constexpr size_t kProgressFrom = size_t{4} << 20;
+
+// Up to this many pieces; see RunImport.
+constexpr size_t kMostPieces = 2048;
 
 struct Failure {
   std::string message;
@@ -294,8 +298,11 @@ int RunImport(const ImportOptions& options) {
   std::string error;
   if (!bytes.Open(options.input, options.output, error)) return fail(error, 1);
   input.text = bytes.View();
-  // Splitting reads the whole input; each pass maps back only the piece it is at.
-  input.pieces = SplitInput(input.settings, input.text, options.pieceBytes,
+  // Splitting reads the whole input; each pass maps back only the piece it is at. The first
+  // pass keeps a little per piece and column until it merges, so a huge input takes larger
+  // pieces rather than more of them.
+  const size_t pieceBytes = std::max(options.pieceBytes, input.text.size() / kMostPieces);
+  input.pieces = SplitInput(input.settings, input.text, pieceBytes,
                             [&bytes](size_t offset, size_t n) { bytes.Release(offset, n); });
   // A small input is over before a bar would tell anything.
   ImportProgress progress(options.progress && input.text.size() >= kProgressFrom, input.text.size());
