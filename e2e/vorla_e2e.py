@@ -145,6 +145,37 @@ class ImportTest(VorlaTest):
         self.assertEqual(sorted(os.listdir(self.dir.name)),
                          ["in.csv", "in.jsonl", "j.vorla", "piped.vorla", "t.vorla"])
 
+    def test_json_lines_come_back_as_the_same_values(self):
+        # Values of every kind, keys missing here and there and in another order, read back by
+        # Python's json module: the same values, but booleans as 1 and 0 and nested values as
+        # their JSON text, and a missing key as null.
+        rows = []
+        for i in range(300):
+            row = {"id": i, "x": i * 0.1 - 7.25, "big": i * 10**15, "name": f"n\u00e9 \"{i}\"\n\t\\"}
+            if i % 3:
+                row["flag"] = i % 2 == 0
+            if i % 4 == 0:
+                row["nested"] = {"k": [i, None, "v"]}
+            if i % 5 == 0:
+                row["name"] = None
+            rows.append(dict(reversed(list(row.items()))) if i % 7 == 0 else row)
+        with open(self.path("in.jsonl"), "w", encoding="utf-8") as f:
+            for n, row in enumerate(rows):
+                f.write(json.dumps(row, ensure_ascii=n % 2 == 0) + "\n")
+        done = vorla("import", "--threads", "2", self.path("in.jsonl"), self.path("j.vorla"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        back = [json.loads(line) for line in self.exported(self.path("j.vorla"), "jsonl").splitlines()]
+        self.assertEqual(len(back), len(rows))
+        for row, got in zip(rows, back):
+            expected = {key: None for key in got}
+            for key, value in row.items():
+                if isinstance(value, bool):
+                    value = int(value)
+                elif isinstance(value, dict):
+                    value = json.dumps(value)
+                expected[key] = value
+            self.assertEqual(got, expected)
+
     def test_a_progress_bar_only_on_a_terminal(self):
         rows = "".join(f"{i},name{i % 97},{i * 0.5}\n" for i in range(400_000))
         with open(self.path("big.csv"), "w") as f:
