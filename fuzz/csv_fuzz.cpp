@@ -116,11 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t pieceBytes = data[1] % 32;
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  const Outcome whole = ParsePieces({text}, delimiter);
   if (delimiter == '"' || delimiter == '\r' || delimiter == '\n') {
-    FUZZ_CHECK(!whole.ok && whole.records.empty());
+    const Vorla::CsvSink sink{nullptr, OnField, OnRecord};
+    const Vorla::CsvResult refused = Vorla::ParseCsv(text, delimiter, sink);
+    FUZZ_CHECK(!refused.ok && !refused.error.empty() && refused.records == 0);
     return 0;
   }
+  const Outcome whole = ParsePieces({text}, delimiter);
   const std::vector<std::string_view> pieces = Vorla::SplitCsvRecords(text, pieceBytes);
   CheckPieces(text, pieces, pieceBytes);
   FUZZ_CHECK(ParsePieces(pieces, delimiter) == whole);
