@@ -96,7 +96,13 @@ class CommandLineTest(VorlaTest):
         for args, reason in ((("export", table, "--format", "xml"), b"--format"),
                              (("stream", table, "--format", "jsonl"), b"--format"),
                              (("stream", table, "--interval", "soon"), b"--interval"),
-                             (("export",), b"FILE")):
+                             (("export",), b"FILE"),
+                             (("import", self.path("in.csv"), self.path("o.vorla"), "--delimiter", '"'),
+                              b"--delimiter"),
+                             (("import", self.path("in.csv"), self.path("o.vorla"), "--input-format", "xml"),
+                              b"--input-format"),
+                             (("import", self.path("in.csv"), self.path("o.vorla"), "--threads", "0"),
+                              b"--threads")):
             with self.subTest(args=args):
                 done = vorla(*args)
                 self.assertEqual(done.returncode, 2)

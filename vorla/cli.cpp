@@ -39,7 +39,10 @@ int RunVorla(int argc, char** argv) {
                         "object or array is kept as its JSON text")
       ->check(CLI::IsMember({"csv", "jsonl"}));
   importCmd->add_option("--delimiter", delimiter, "CSV field delimiter, one character (default ,)")
-      ->check([](const std::string& d) { return d.size() == 1 ? std::string() : "must be one character"; });
+      ->check([](const std::string& d) {
+        if (d.size() != 1) return std::string("must be one character");
+        return d == "\"" || d == "\r" || d == "\n" ? std::string("cannot be a quote or a line break") : std::string();
+      });
   importCmd->add_flag("--no-header", noHeader,
                       "CSV: the first record is data; columns are named Column0, Column1, ...");
   importCmd->add_flag("--skip-bad", import.skipBad,
