@@ -58,7 +58,7 @@ def print_against(figures, peers, goal):
         p = figures[name]
         speedup = p["wall"] / v["wall"]
         print(f"  vorla against {name}: {speedup:.2f}x faster in wall time (goal {goal}x: {verdict(speedup >= goal)}), "
-              f"{p['cpu'] / v['cpu']:.2f}x less CPU, peak RSS {v['rss_kib'] / p['rss_kib']:.2f}x of its "
+              f"{p['cpu'] / v['cpu']:.2f}x less CPU, peak RSS {v['rss_kib'] / p['rss_kib']:.3f}x of its "
               f"(goal below 1: {verdict(v['rss_kib'] < p['rss_kib'])})")
 
 
