@@ -150,7 +150,7 @@ class LineParser {
   LineParser(JsonlColumns& columns, bool addColumns) : columns_(columns), addColumns_(addColumns) {}
 
   // Reads `line` (which ends at or before `textEnd`) into the fields of one record. On
-  // failure `error` says why; `badData` tells a malformed line from an unknown key.
+  // failure Error() says why and BadData() tells a malformed line from an unknown key.
   bool Read(std::string_view line, const char* textEnd) {
     const size_t columnsBefore = columns_.Size();
     if (ReadFields(line, textEnd)) return true;
