@@ -38,13 +38,19 @@ constexpr size_t kProgressBytes = size_t{1} << 20;
 constexpr int kMaxDepth = 512;
 constexpr size_t kMaxKeyInMessage = 64;
 
+// JSON's whitespace; tested by hand since find_first_not_of and kin call memchr per byte.
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Lines hold no LF, so this is "only spaces, tabs and CR".
 bool IsBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+  return std::all_of(line.begin(), line.end(), IsJsonSpace);
 }
 
 std::string_view TrimEnd(std::string_view text) {
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  while (!text.empty() && IsJsonSpace(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 size_t SkipDigits(std::string_view text, size_t at) {
