@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace Vorla {
@@ -20,6 +21,13 @@ size_t JsonlColumns::Add(std::string_view key) {
   return at->second;
 }
 
+void JsonlColumns::Truncate(size_t count) {
+  while (names_.size() > count) {
+    index_.erase(names_.back());
+    names_.pop_back();
+  }
+}
+
 namespace {
 
 namespace od = simdjson::ondemand;
@@ -30,13 +38,19 @@ constexpr size_t kProgressBytes = size_t{1} << 20;
 constexpr int kMaxDepth = 512;
 constexpr size_t kMaxKeyInMessage = 64;
 
+// JSON's whitespace; tested by hand since find_first_not_of and kin call memchr per byte.
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Lines hold no LF, so this is "only spaces, tabs and CR".
 bool IsBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+  return std::all_of(line.begin(), line.end(), IsJsonSpace);
 }
 
 std::string_view TrimEnd(std::string_view text) {
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  while (!text.empty() && IsJsonSpace(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 size_t SkipDigits(std::string_view text, size_t at) {
@@ -142,8 +156,21 @@ class LineParser {
   LineParser(JsonlColumns& columns, bool addColumns) : columns_(columns), addColumns_(addColumns) {}
 
   // Reads `line` (which ends at or before `textEnd`) into the fields of one record. On
-  // failure `error` says why; `badData` tells a malformed line from an unknown key.
+  // failure Error() says why and BadData() tells a malformed line from an unknown key.
   bool Read(std::string_view line, const char* textEnd) {
+    const size_t columnsBefore = columns_.Size();
+    if (ReadFields(line, textEnd)) return true;
+    columns_.Truncate(columnsBefore);
+    return false;
+  }
+
+  // The fields of the last line read, one per column.
+  const std::vector<CsvField>& Fields() const { return fields_; }
+  const std::string& Error() const { return error_; }
+  bool BadData() const { return badData_; }
+
+ private:
+  bool ReadFields(std::string_view line, const char* textEnd) {
     const size_t following = static_cast<size_t>(textEnd - line.data());
     simdjson::padded_string_view input;
     if (following >= line.size() + simdjson::SIMDJSON_PADDING) {
@@ -158,15 +185,22 @@ class LineParser {
     if (type != od::json_type::object) return Fail("not a JSON object");
     od::object object;
     if (const auto error = document.get_object().get(object)) return Fail(error);
-    std::fill(fields_.begin(), fields_.end(), CsvField{{}, false});
+    fields_.assign(columns_.Size(), CsvField{{}, false});
     size_t column = JsonlColumns::npos;
+    // An unknown key is reported only once the line has proved well-formed, so that a bad
+    // line is bad data (which may be skipped) in both passes of an import.
+    std::optional<std::string_view> unknownKey;
     for (auto entry : object) {
       od::field field;
       std::string_view key;
       if (const auto error = std::move(entry).get(field)) return Fail(error);
       if (const auto error = field.unescaped_key().get(key)) return Fail(error);
       column = ColumnOf(key, column);
-      if (column == JsonlColumns::npos) return UnknownKey(key);
+      if (column == JsonlColumns::npos) {
+        if (!unknownKey) unknownKey = key;
+        if (const auto error = CheckValue(field.value(), 1)) return Fail(error);
+        continue;
+      }
       if (const auto error = ReadValue(field.value(), document, fields_[column])) return Fail(error);
     }
     // The end of the document is the only place without a current location.
@@ -174,15 +208,9 @@ class LineParser {
     if (document.current_location().get(after) != simdjson::OUT_OF_BOUNDS) {
       return Fail("text after the JSON object");
     }
-    return true;
+    return unknownKey ? UnknownKey(*unknownKey) : true;
   }
 
-  // The fields of the last line read, one per column.
-  const std::vector<CsvField>& Fields() const { return fields_; }
-  const std::string& Error() const { return error_; }
-  bool BadData() const { return badData_; }
-
- private:
   simdjson::padded_string_view CopyPadded(std::string_view line) {
     const size_t needed = line.size() + simdjson::SIMDJSON_PADDING;
     if (needed > copyCapacity_) {
@@ -263,7 +291,7 @@ class LineParser {
   od::parser parser_;
   std::unique_ptr<char[]> copy_;
   size_t copyCapacity_ = 0;
-  std::vector<CsvField> fields_ = std::vector<CsvField>(columns_.Size(), CsvField{{}, false});
+  std::vector<CsvField> fields_;
   std::string error_;
   bool badData_ = false;
 };

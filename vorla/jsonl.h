@@ -22,6 +22,8 @@ class JsonlColumns {
   size_t Find(std::string_view key) const;
   // The position of `key`, appended as the last column when it is new.
   size_t Add(std::string_view key);
+  // Drops the columns from position `count` on (those of a line that turned out bad).
+  void Truncate(size_t count);
   const std::vector<std::string>& Names() const { return names_; }
   size_t Size() const { return names_.size(); }
 
@@ -49,7 +51,7 @@ struct JsonlResult {
 // order, then EndRecord. The whole line is checked before its first Field call.
 //
 // Keys: a key not in `columns` is appended when `addColumns` is set (the records from there on
-// have one more field); otherwise it is an error, never skipped. When a key repeats within one
+// have one more field; a bad line adds none); otherwise it is an error, never skipped. When a key repeats within one
 // object its last value wins.
 //
 // Field texts: a string is its unescaped UTF-8 text; a number its text as written ("1.50",

@@ -177,19 +177,40 @@ TEST(ParseJsonLines, BadLineFailsWithItsNumberOrIsSkipped) {
   }
 }
 
+TEST(ParseJsonLines, SkippedLineAddsNoColumns) {
+  Collected got;
+  Vorla::JsonlColumns columns;
+  const Vorla::JsonlResult result = Parse("{\"a\":1}\n{\"b\":1,\"c\":[}\n{\"a\":2,\"d\":3}\n{\"b\":4}", got, columns, true, true);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.skipped, 1u);
+  EXPECT_EQ(columns.Names(), (Names{"a", "d", "b"}));
+  EXPECT_EQ(got.records, (Records{{"1"}, {"2", "3"}, {"<null>", "<null>", "4"}}));
+}
+
 TEST(ParseJsonLines, UnknownKeyFailsWhenColumnsAreFixedEvenWhenSkipping) {
   for (const bool skipBad : {false, true}) {
     SCOPED_TRACE(skipBad);
     Vorla::JsonlColumns columns;
     columns.Add("a");
     Collected got;
-    const Vorla::JsonlResult result = Parse("{\"a\":1}\n\n{\"a\":2,\"b\":3}\n", got, columns, false, skipBad);
+    const Vorla::JsonlResult result =
+        Parse("{\"a\":1}\n\n{\"a\":2,\"b\":3,\"c\":4}\n", got, columns, false, skipBad);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.errorLine, 3u);
     EXPECT_EQ(result.error, "key 'b' not seen before");
     EXPECT_EQ(got.records, (Records{{"1"}}));
     EXPECT_EQ(columns.Names(), (Names{"a"}));
   }
+}
+
+TEST(ParseJsonLines, BadLineWithAnUnknownKeyIsBadData) {
+  Vorla::JsonlColumns columns;
+  columns.Add("a");
+  Collected got;
+  const Vorla::JsonlResult result = Parse("{\"b\":1,\"a\":01}\n{\"a\":2}", got, columns, false, true);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.skipped, 1u);
+  EXPECT_EQ(got.records, (Records{{"2"}}));
 }
 
 TEST(ParseJsonLines, FixedColumnsGiveEveryRecordAllFields) {

@@ -1,0 +1,96 @@
+// Fuzzes the JSON Lines reader. The input is the text, copied into a heap buffer of exactly
+// its size so that the sanitizers catch a read past its end. Besides memory faults, the
+// harness stops when a record's field count is not the column count of its moment, or when
+// reading again over the columns found gives other records, or when the strict reading
+// disagrees with the skipping one.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vorla/jsonl.h"
+
+namespace {
+
+#define FUZZ_CHECK(condition)       \
+  do {                              \
+    if (!(condition)) std::abort(); \
+  } while (0)
+
+constexpr size_t kMaxInput = 1 << 20;
+
+using Field = std::pair<bool, std::string>;  // present, text
+using Records = std::vector<std::vector<Field>>;
+
+struct Collected {
+  const Vorla::JsonlColumns* columns;
+  Records records;
+  std::vector<Field> current;
+};
+
+Vorla::JsonlResult Read(std::string_view text, Vorla::JsonlColumns& columns, bool addColumns, bool skipBad,
+                        Records& records) {
+  Collected collected{&columns, {}, {}};
+  const Vorla::CsvSink sink{&collected,
+                            [](void* c, const Vorla::CsvField& f) {
+                              FUZZ_CHECK(f.present || f.text.empty());
+                              static_cast<Collected*>(c)->current.emplace_back(f.present, std::string(f.text));
+                              return true;
+                            },
+                            [](void* c) {
+                              auto* collected = static_cast<Collected*>(c);
+                              FUZZ_CHECK(collected->current.size() == collected->columns->Size());
+                              collected->records.push_back(std::move(collected->current));
+                              collected->current.clear();
+                              return true;
+                            }};
+  const Vorla::JsonlResult result = Vorla::ParseJsonLines(text, columns, addColumns, skipBad, sink);
+  FUZZ_CHECK(collected.current.empty());
+  FUZZ_CHECK(result.records == collected.records.size());
+  FUZZ_CHECK(!result.stopped);
+  FUZZ_CHECK(result.ok == result.error.empty());
+  FUZZ_CHECK(result.ok == (result.errorLine == 0));
+  records = std::move(collected.records);
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  const auto exact = std::make_unique<char[]>(size);
+  if (size > 0) std::memcpy(exact.get(), data, size);
+  const std::string_view text(exact.get(), size);
+
+  // Skipping bad lines, columns found: only an unknown key can fail, and it cannot here.
+  Vorla::JsonlColumns columns;
+  Records found;
+  const Vorla::JsonlResult first = Read(text, columns, true, true, found);
+  FUZZ_CHECK(first.ok);
+
+  // Over the columns found, nothing is new: the same records, each with every column.
+  const size_t columnCount = columns.Size();
+  Records again;
+  const Vorla::JsonlResult second = Read(text, columns, false, true, again);
+  FUZZ_CHECK(second.ok && second.skipped == first.skipped);
+  FUZZ_CHECK(columns.Size() == columnCount);
+  FUZZ_CHECK(again.size() == found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::vector<Field> padded = found[i];
+    padded.resize(columnCount, Field{false, ""});
+    FUZZ_CHECK(again[i] == padded);
+  }
+
+  // Strict: the same records when no line was bad, else a prefix of them up to the bad line.
+  Vorla::JsonlColumns strictColumns;
+  Records strict;
+  const Vorla::JsonlResult third = Read(text, strictColumns, true, false, strict);
+  FUZZ_CHECK(third.ok == (first.skipped == 0));
+  FUZZ_CHECK(strict.size() <= found.size());
+  FUZZ_CHECK(std::equal(strict.begin(), strict.end(), found.begin()));
+  if (third.ok) FUZZ_CHECK(strict.size() == found.size());
+  return 0;
+}
