@@ -145,6 +145,7 @@ TEST_F(ImportTest, CsvCornerCases) {
       {"given types", "a,b,c,d\n1,2,2.5,x\n", Types("big int,FLOAT,text,TEXT"), "a,b,c,d\n1,2,2.5,x\n"},
       {"given codes", "a,b\n7,x\n", Types("5,6"), "a,b\n7,x\n"},
       {"given date-times", "d\n2024-01-05\n", Types("DATETIME"), "d\n2024-01-05\n"},
+      {"invalid UTF-8 kept as bytes", "k,v\n\xff\xfe,\xc3\n", {}, "k,v\n\xff\xfe,\xc3\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
