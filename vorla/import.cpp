@@ -74,21 +74,6 @@ std::string AtUnit(const Input& input, uint64_t unit, const std::string& fault) 
   return fault.rfind("column '", 0) == 0 ? at + ", " + fault : at + " " + fault;
 }
 
-// The line of a piece's `record`-th record (1-based) in JSON Lines: records are the lines that
-// are not blank.
-uint64_t LineOfRecord(std::string_view piece, uint64_t record) {
-  uint64_t line = 0;
-  size_t from = 0;
-  while (from < piece.size() && record > 0) {
-    size_t end = piece.find('\n', from);
-    if (end == std::string_view::npos) end = piece.size();
-    ++line;
-    if (piece.substr(from, end - from).find_first_not_of(" \t\r") != std::string_view::npos) --record;
-    from = end + 1;
-  }
-  return line;
-}
-
 // CSV: names the columns from the first record, or numbers them when it is data.
 void ReadColumns(const Input& input, Scanned& scanned) {
   JsonlColumns unused;
@@ -261,9 +246,7 @@ bool WritePieces(const Input& input, const Scanned& scanned, const TablePlan& pl
       failure.message = input.options.input + ": " + writer.fault;
       break;
     case PieceWriter::Fault::kRecord: {
-      const uint64_t unit = input.settings.format == InputFormat::kCsv
-                                ? writer.records
-                                : LineOfRecord(input.pieces[failed], writer.records);
+      const uint64_t unit = input.settings.format == InputFormat::kCsv ? writer.records : read.errorAt;
       failure.message = input.options.input + ": " + AtUnit(input, scanned.firstUnit[failed] + unit, writer.fault);
       break;
     }

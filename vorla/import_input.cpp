@@ -103,7 +103,7 @@ PieceRead ReadPiece(const InputSettings& settings, std::string_view piece, bool 
   read.stopped = parsed.stopped;
   read.units = LinesOf(piece);
   read.skipped = parsed.skipped;
-  if (!parsed.ok && !parsed.stopped) {
+  if (!parsed.ok) {
     read.errorAt = parsed.errorLine;
     read.error = parsed.error;
   }

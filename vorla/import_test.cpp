@@ -401,6 +401,11 @@ TEST_F(ImportTest, SkipBadPassesOverRecordsAndLinesAndCountsThem) {
     ASSERT_EQ(ImportJsonLines("{\"a\":1}\nnot json\n{\"a\":2}\n", options), 0) << errors_;
     EXPECT_EQ(Export(Out()), "a\n1\n2\n");
     EXPECT_EQ(errors_, "vorla import: skipped 1 bad line\n");
+    // A value refused after a skipped line is named by its own line.
+    options.types = "INT";
+    EXPECT_EQ(ImportJsonLines("{\"a\":1}\nnot json\n\n{\"a\":\"x\"}\n", options), 1);
+    EXPECT_NE(errors_.find("in.jsonl: line 4, column 'a': 'x' is not a INT"), std::string::npos) << errors_;
+    options.types.clear();
   }
 }
 

@@ -333,6 +333,7 @@ JsonlResult ParseJsonLines(std::string_view text, JsonlColumns& columns, bool ad
     }
     if (!Deliver(parser.Fields(), sink)) {
       result.stopped = true;
+      result.errorLine = lineNumber;
       return result;
     }
     ++result.records;

@@ -41,7 +41,8 @@ struct JsonlResult {
   bool stopped = false;    // a sink callback asked to stop (its own message says why)
   uint64_t records = 0;    // records whose EndRecord accepted them
   uint64_t skipped = 0;    // bad lines passed over with skipBad
-  uint64_t errorLine = 0;  // 1-based line of `error`, counted from the start of the text
+  uint64_t errorLine = 0;  // 1-based line of `error` (or of the record a callback stopped at),
+                           // counted from the start of the text
   std::string error;       // what is wrong on errorLine, without the line number
 };
 

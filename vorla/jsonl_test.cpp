@@ -245,6 +245,8 @@ TEST(ParseJsonLines, SinkStopsTheParse) {
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.records, c.records);
     EXPECT_EQ(got.fieldCalls, 2 * c.records + 2);
+    // The line of the record the sink stopped at.
+    EXPECT_EQ(result.errorLine, c.records + 1);
   }
 }
 
