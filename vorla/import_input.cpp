@@ -2,6 +2,7 @@
 #include "vorla/import_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 
