@@ -1,7 +1,6 @@
 // Row message encoding (see row_message.h). The message is written through a
-// raw cursor into the string's own buffer, with room made before each piece,
-// so that a row costs no per-piece string calls and, once the buffer has
-// grown, no allocation.
+// StringCursor, with room made before each piece, so that a row costs no
+// per-piece string calls and, once the buffer has grown, no allocation.
 #include "kafka/row_message.h"
 
 #include <algorithm>
@@ -11,7 +10,9 @@
 
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
+#include "table/column_cells.h"
 #include "table/mini_frad.h"
+#include "text/string_cursor.h"
 
 namespace RowMessage {
 
@@ -63,33 +64,13 @@ char* EscapeTo(char* out, std::string_view text) {
   return out;
 }
 
-// A write cursor over the whole buffer of `text`; Finish cuts the text to
-// what was written.
-class Cursor {
- public:
-  explicit Cursor(std::string& text) : text_(text) {
-    text_.resize(text_.capacity());
-    at_ = text_.data();
-  }
-  // Makes room for `n` more bytes; pointers from At() before it are stale.
-  void Reserve(size_t n) {
-    const size_t used = static_cast<size_t>(at_ - text_.data());
-    if (text_.size() - used >= n) return;
-    text_.resize(std::max(2 * text_.size(), used + n));
-    at_ = text_.data() + used;
-  }
-  char*& At() { return at_; }
-  void Put(char c) { *at_++ = c; }
-  void Put(const char* bytes, size_t n) {
-    std::memcpy(at_, bytes, n);
-    at_ += n;
-  }
-  void Finish() { text_.resize(static_cast<size_t>(at_ - text_.data())); }
-
- private:
-  std::string& text_;
-  char* at_;
-};
+// Writes `text` in quotes, escaped.
+void PutQuoted(StringCursor& out, std::string_view text) {
+  out.Reserve(2 * text.size() + 2);
+  out.Put('"');
+  out.At() = EscapeTo(out.At(), text);
+  out.Put('"');
+}
 
 }  // namespace
 
@@ -103,30 +84,16 @@ Encoder::Encoder(const MiniFrad& table) : table_(table) {
   // A column without a name cannot be encoded; a table whose lists agree has none.
   const size_t columns = std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
   nameEnds_.reserve(columns);
+  columns_.reserve(columns);
   for (size_t c = 0; c < columns; ++c) {
+    columns_.emplace_back(table, static_cast<long>(c));
     if (c != 0) names_.push_back(',');
     names_.push_back('"');
     AppendEscaped(names_, table.ColNames[c]);
     names_.append("\":");
     nameEnds_.push_back(names_.size());
   }
-}
-
-int32_t Encoder::ShiftedCell(long c, long row, const CellShift& shift, char* buffer, std::string_view& text) const {
-  if (c == shift.column) {
-    text = shift.text;
-    const int32_t type = table_.ColTypes[c];
-    return IsKnownColumnType(type) && column_types_lookup[type].StorageType == st_text ? st_text : st_int64;
-  }
-  if (table_.ColTypes[c] != kDateTimeType || shift.dateTimeNs == 0) return table_.ViewCellText(c, row, buffer, text);
-  const unsigned char* cell = table_.GetCTilePtr(row, c, 0);
-  if (cell == nullptr) return 0;
-  const auto value = LoadCell<int64_t>(cell);
-  if (value == _null_value_bigint) return table_.ViewCellText(c, row, buffer, text);
-  IO_Datetimes::DateTime dt;
-  dt.FromDatetime64_ns(value + shift.dateTimeNs);
-  text = std::string_view(buffer, table_.DateTimeSpecs[c].DatetimeToChars(dt, buffer));
-  return st_int64;
+  names_.append(StringCursor::kStep, '\0');  // read past the last piece by PutShort
 }
 
 void Encoder::Encode(long row, std::string& message) const {
@@ -139,37 +106,68 @@ void Encoder::Encode(long row, std::string& message, const CellShift& shift) con
 
 template <bool kShifted>
 void Encoder::EncodeRow(long row, std::string& message, const CellShift* shift) const {
-  Cursor out(message);
+  StringCursor out(message);
   out.Reserve(2);
   out.Put('{');
-  std::string_view text;
+  // A row outside the table renders every cell as NULL (but for a replaced one).
+  const bool inTable = row >= 0 && row < table_.NbRows && table_.cTile != nullptr;
   size_t nameStart = 0;
-  for (size_t c = 0; c < nameEnds_.size(); ++c) {
+  for (size_t c = 0; c < columns_.size(); ++c) {
     const size_t nameSize = nameEnds_[c] - nameStart;
     // A number or date-time is rendered straight into the message.
+    static_assert(MiniFrad::kMaxFixedText >= StringCursor::kStep);
     out.Reserve(nameSize + MiniFrad::kMaxFixedText);
-    out.Put(names_.data() + nameStart, nameSize);
+    out.PutShort(names_.data() + nameStart, nameSize);
     nameStart = nameEnds_[c];
-    int32_t storage;
+    const ColumnCells& cells = columns_[c];
+    std::string_view text;
     if constexpr (kShifted) {
-      storage = ShiftedCell(static_cast<long>(c), row, *shift, out.At(), text);
-    } else {
-      storage = table_.ViewCellText(static_cast<long>(c), row, out.At(), text);
-    }
-    if (storage == 0) {
-      out.Put("NULL", 4);
-    } else if (storage != st_text) {
-      if (!kShifted || text.data() == out.At()) {
-        out.At() += text.size();  // rendered in place
-      } else {
-        out.Reserve(text.size());  // a replacement text
-        out.Put(text.data(), text.size());
+      if (static_cast<long>(c) == shift->column) {
+        if (cells.CellKind() == ColumnCells::Kind::kText) {
+          PutQuoted(out, shift->text);
+        } else {
+          out.Reserve(shift->text.size());
+          out.Put(shift->text.data(), shift->text.size());
+        }
+        continue;
       }
-    } else {
-      out.Reserve(2 * text.size() + 2);
-      out.Put('"');
-      out.At() = EscapeTo(out.At(), text);
-      out.Put('"');
+    }
+    if (!inTable) {
+      out.Put("NULL", 4);
+      continue;
+    }
+    switch (cells.CellKind()) {
+      case ColumnCells::Kind::kNone:
+        out.Put("NULL", 4);
+        break;
+      case ColumnCells::Kind::kText:
+        switch (cells.Text(row, text)) {
+          case ColumnCells::TextRead::kOutside:
+            out.Put("NULL", 4);
+            break;
+          case ColumnCells::TextRead::kNull:
+            PutQuoted(out, "NULL");
+            break;
+          case ColumnCells::TextRead::kText:
+            PutQuoted(out, text);
+            break;
+        }
+        break;
+      case ColumnCells::Kind::kDateTime:
+        if constexpr (kShifted) {
+          const auto value = LoadCell<int64_t>(cells.Cell(row));
+          if (shift->dateTimeNs != 0 && value != _null_value_bigint) {
+            IO_Datetimes::DateTime dt;
+            dt.FromDatetime64_ns(value + shift->dateTimeNs);
+            out.At() += cells.DateTime().DatetimeToChars(dt, out.At());
+            break;
+          }
+        }
+        out.At() += cells.WriteFixed(row, out.At());
+        break;
+      default:
+        out.At() += cells.WriteFixed(row, out.At());
+        break;
     }
   }
   out.Reserve(1);

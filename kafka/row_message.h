@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/column_cells.h"
+
 class MiniFrad;
 
 namespace RowMessage {
@@ -26,8 +28,9 @@ struct CellShift {
   std::string_view text{};
 };
 
-// Encodes rows of one table. Each column's `"name":` piece is escaped once, when the encoder
-// is made; make a new encoder after the table's columns change. The table must outlive it.
+// Encodes rows of one table. Each column's `"name":` piece is escaped once and where its cells
+// lie is found once, when the encoder is made; make a new encoder after the table's columns or
+// storage change. The table must outlive it.
 class Encoder {
  public:
   explicit Encoder(const MiniFrad& table);
@@ -49,12 +52,9 @@ class Encoder {
   // The one encoding loop; the plain one pays nothing for shifting.
   template <bool kShifted>
   void EncodeRow(long row, std::string& message, const CellShift* shift) const;
-  // Views the text of the cell (c, row) as `shift` changes it, rendered into `buffer` where it
-  // needs rendering; returns the column's storage class, 0 for a null date-time.
-  int32_t ShiftedCell(long c, long row, const CellShift& shift, char* buffer, std::string_view& text) const;
-
   const MiniFrad& table_;
-  std::string names_;                // the columns' pieces, one after the other
+  std::vector<ColumnCells> columns_;
+  std::string names_;                // the columns' pieces, one after the other, then padding
   std::vector<size_t> nameEnds_;     // where each column's piece ends in names_
 };
 

@@ -84,6 +84,12 @@ TEST_F(RowMessageTest, TextOutsideTheHeapIsAnUnquotedNull) {
   EXPECT_EQ(message, R"({"t":"cd"})");
 }
 
+TEST_F(RowMessageTest, ARowOutsideTheTableIsAllNull) {
+  TableBuilder b(1);
+  b.Int32("id", {7}).Text("name", {"x"}).DateTime("t", {0}, "yyyy-mm-dd");
+  for (const long row : {-1L, 1L}) EXPECT_EQ(EncodeRow(b, row), R"({"id":NULL,"name":NULL,"t":NULL})") << row;
+}
+
 TEST(EscapeTest, SevenBytesGetABackslashAndStayRaw) {
   struct Case {
     std::string in;

@@ -153,7 +153,7 @@ class MiniFrad {
     return offset <= cMintSize && length <= cMintSize - offset;
   }
   void TakeOver(MiniFrad& other);
-  size_t WriteFixedCell(int32_t storage, long col, const unsigned char* cell, char* out) const;
+  size_t WriteFixedCell(long col, const unsigned char* cell, char* out) const;
   struct Area;
   bool ResizeArea(const Area& area, unsigned long size);
 

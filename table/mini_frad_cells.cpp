@@ -4,12 +4,12 @@
 // cTile for any table that passed Validate.
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <type_traits>
 
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
+#include "table/column_cells.h"
 #include "table/mini_frad.h"
 #include "table/number_text.h"
 
@@ -17,9 +17,6 @@ namespace {
 
 constexpr char kNullText[] = "NULL";
 constexpr char kErrorText[] = "ERROR";
-
-// Room for any fixed cell text: a date-time, a double, an int64.
-static_assert(MiniFrad::kMaxFixedText >= MF::kDoubleTextBuffer && MiniFrad::kMaxFixedText >= 20);
 
 // Truncates toward zero; NaN and values outside int64 give the int64 null.
 long TruncateToInt64(double value) {
@@ -75,44 +72,19 @@ unsigned char* MiniFrad::GetCMintPtr(long row, long col, unsigned short& length)
   return reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(cMint) + offset);
 }
 
-// Writes the text of a fixed-width cell of storage class `storage` at `cell`
-// to `out` (kMaxFixedText bytes) and returns its length.
-size_t MiniFrad::WriteFixedCell(int32_t storage, long col, const unsigned char* cell, char* out) const {
-  char* const limit = out + kMaxFixedText;
-  switch (storage) {
-    case st_int32: {
-      const auto v = LoadCell<int32_t>(cell);
-      if (v == _null_value_int) break;
-      return std::to_chars(out, limit, v).ptr - out;
-    }
-    case st_int64: {
-      const auto v = LoadCell<int64_t>(cell);
-      if (v == _null_value_bigint) break;
-      if (ColTypes[col] != kDateTimeType) return std::to_chars(out, limit, v).ptr - out;
-      IO_Datetimes::DateTime dt;
-      dt.FromDatetime64_ns(v);
-      return DateTimeSpecs[col].DatetimeToChars(dt, out);
-    }
-    case st_float: {
-      const auto v = LoadCell<float>(cell);
-      if (IsNullFloat(v)) break;
-      return MF::FloatToChars(v, out, MF::kFloatTextBuffer, 0, 6);
-    }
-    case st_double: {
-      const auto v = LoadCell<double>(cell);
-      if (IsNullDouble(v)) break;
-      return MF::DoubleToChars(v, out, MF::kDoubleTextBuffer, 0, 12);
-    }
-  }
-  std::memcpy(out, kNullText, sizeof kNullText - 1);
-  return sizeof kNullText - 1;
+// Writes the text of the fixed-width cell of column `col` at `cell` to `out` (kMaxFixedText
+// bytes) and returns its length.
+size_t MiniFrad::WriteFixedCell(long col, const unsigned char* cell, char* out) const {
+  const ColumnCells::Kind kind = ColumnCells::KindOf(ColTypes[col]);
+  return ColumnCells::WriteFixed(kind, kind == ColumnCells::Kind::kDateTime ? &DateTimeSpecs[col] : nullptr, cell,
+                                 out);
 }
 
 int32_t MiniFrad::ViewCellText(long col, long row, char* buffer, std::string_view& out) const {
   if (col < 0 || col >= NbCols || row < 0 || row >= NbRows || cTile == nullptr) return 0;
   const int32_t storage = StorageOf(col);
   if (storage >= st_int32 && storage <= st_double) {
-    out = std::string_view(buffer, WriteFixedCell(storage, col, GetCTilePtr(row, col, 0), buffer));
+    out = std::string_view(buffer, WriteFixedCell(col, GetCTilePtr(row, col, 0), buffer));
     return storage;
   }
   if (storage != st_text) return 0;
@@ -169,7 +141,7 @@ bool MiniFrad::ToStringVector(std::vector<std::string>& out, long col, long coun
     const long stride = ColStride[col];
     for (long i = 0; i < cells; ++i) {
       char text[kMaxFixedText];
-      out[i].assign(text, WriteFixedCell(storage, col, base + rowAt(i) * stride, text));
+      out[i].assign(text, WriteFixedCell(col, base + rowAt(i) * stride, text));
     }
     return true;
   }

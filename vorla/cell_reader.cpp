@@ -28,97 +28,69 @@ CellView NumberView(Number value, char* buffer) {
 
 }  // namespace
 
-CellReader::CellReader(const MiniFrad& table) : table_(table) {
+CellReader::CellReader(const MiniFrad& table) : rows_(table.cTile != nullptr ? table.NbRows : 0) {
   const size_t columns = std::min({static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)),
                                    table.ColNames.size(), table.ColTypes.size()});
-  sources_.reserve(columns);
-  for (size_t c = 0; c < columns; ++c) {
-    const int32_t type = table.ColTypes[c];
-    Source source = Source::kNone;
-    switch (IsKnownColumnType(type) ? column_types_lookup[type].StorageType : 0) {
-      case st_int32:
-        source = Source::kInt32;
-        break;
-      case st_int64:
-        source = type == kDateTimeType ? Source::kDateTime : Source::kInt64;
-        break;
-      case st_float:
-        source = Source::kFloat;
-        break;
-      case st_double:
-        source = Source::kDouble;
-        break;
-      case st_text:
-        source = Source::kText;
-        break;
-    }
-    sources_.push_back(source);
-  }
+  columns_.reserve(columns);
+  for (size_t c = 0; c < columns; ++c) columns_.emplace_back(table, static_cast<long>(c));
 }
 
 bool CellReader::Read(size_t col, long row, char* buffer, CellView& out, int64_t dateTimeShiftNs) const {
-  const Source source = sources_[col];
-  if (source == Source::kNone) {
+  const ColumnCells& cells = columns_[col];
+  if (cells.CellKind() == ColumnCells::Kind::kNone) {
     out = CellView{};
     return true;
   }
-  const unsigned char* cell = table_.GetCTilePtr(row, static_cast<long>(col), 0);
-  if (cell == nullptr) return false;
-  switch (source) {
-    case Source::kInt32: {
-      const auto v = LoadCell<int32_t>(cell);
+  if (row < 0 || row >= rows_) return false;
+  switch (cells.CellKind()) {
+    case ColumnCells::Kind::kInt32: {
+      const auto v = LoadCell<int32_t>(cells.Cell(row));
       out = v == _null_value_int ? CellView{} : NumberView(v, buffer);
       return true;
     }
-    case Source::kInt64: {
-      const auto v = LoadCell<int64_t>(cell);
+    case ColumnCells::Kind::kInt64: {
+      const auto v = LoadCell<int64_t>(cells.Cell(row));
       out = v == _null_value_bigint ? CellView{} : NumberView(v, buffer);
       return true;
     }
-    case Source::kDateTime: {
-      const auto v = LoadCell<int64_t>(cell);
+    case ColumnCells::Kind::kDateTime: {
+      const auto v = LoadCell<int64_t>(cells.Cell(row));
       if (v == _null_value_bigint) {
         out = CellView{};
         return true;
       }
       IO_Datetimes::DateTime dt;
       dt.FromDatetime64_ns(v + dateTimeShiftNs);
-      out = {CellKind::kText, std::string_view(buffer, table_.DateTimeSpecs[col].DatetimeToChars(dt, buffer))};
+      out = {CellKind::kText, std::string_view(buffer, cells.DateTime().DatetimeToChars(dt, buffer))};
       return true;
     }
-    case Source::kFloat: {
-      const auto v = LoadCell<float>(cell);
+    case ColumnCells::Kind::kFloat: {
+      const auto v = LoadCell<float>(cells.Cell(row));
       out = IsNullFloat(v) ? CellView{} : NumberView(v, buffer);
       return true;
     }
-    case Source::kDouble: {
-      const auto v = LoadCell<double>(cell);
+    case ColumnCells::Kind::kDouble: {
+      const auto v = LoadCell<double>(cells.Cell(row));
       out = IsNullDouble(v) ? CellView{} : NumberView(v, buffer);
       return true;
     }
-    case Source::kText:
-      return ReadText(col, row, out);
-    case Source::kNone:
+    case ColumnCells::Kind::kText: {
+      // The length 0 is the empty text, and one zero byte the null text.
+      std::string_view text;
+      switch (cells.Text(row, text)) {
+        case ColumnCells::TextRead::kOutside:
+          return false;
+        case ColumnCells::TextRead::kNull:
+          out = CellView{};
+          return true;
+        case ColumnCells::TextRead::kText:
+          out = {CellKind::kText, text};
+          return true;
+      }
+      return false;
+    }
+    case ColumnCells::Kind::kNone:
       break;
-  }
-  return true;
-}
-
-// A text cell: a cMint offset slot and a length slot. The length 0 is the empty text, and one
-// zero byte the null text.
-bool CellReader::ReadText(size_t col, long row, CellView& out) const {
-  const auto offset = LoadCell<uint64_t>(table_.GetCTilePtr(row, static_cast<long>(col), 0));
-  const auto length = LoadCell<uint16_t>(table_.GetCTilePtr(row, static_cast<long>(col), 1));
-  if (length == 0) {
-    out = {CellKind::kText, std::string_view()};
-    return true;
-  }
-  if (offset > table_.cMintSize || length > table_.cMintSize - offset) return false;
-  const unsigned char* bytes = table_.cMint + offset;
-  if (IsNullText(bytes, length)) {
-    out = CellView{};
-  } else {
-    out = {CellKind::kText, std::string_view(reinterpret_cast<const char*>(bytes), length)};
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/column_cells.h"
 #include "table/mini_frad.h"
 
 namespace Vorla {
@@ -29,7 +30,7 @@ class CellReader {
   explicit CellReader(const MiniFrad& table);
 
   // Columns the reader serves: those the table has a name and a type for.
-  size_t Columns() const { return sources_.size(); }
+  size_t Columns() const { return columns_.size(); }
 
   // Reads cell (col, row); `col` must be below Columns(). A number or date-time is rendered
   // into `buffer` (kBufferSize bytes) and `out.text` views it there; a text cell's `out.text`
@@ -39,15 +40,14 @@ class CellReader {
   // A date-time that is not null reads as moved by `dateTimeShiftNs`.
   bool Read(size_t col, long row, char* buffer, CellView& out, int64_t dateTimeShiftNs = 0) const;
   // Whether the cells of `col` read as texts (CellKind::kText) when not null.
-  bool IsTextColumn(size_t col) const { return sources_[col] == Source::kText || sources_[col] == Source::kDateTime; }
+  bool IsTextColumn(size_t col) const {
+    const ColumnCells::Kind kind = columns_[col].CellKind();
+    return kind == ColumnCells::Kind::kText || kind == ColumnCells::Kind::kDateTime;
+  }
 
  private:
-  enum class Source : unsigned char { kNone, kInt32, kInt64, kDateTime, kFloat, kDouble, kText };
-
-  bool ReadText(size_t col, long row, CellView& out) const;
-
-  const MiniFrad& table_;
-  std::vector<Source> sources_;
+  long rows_;         // rows that can be read: none without storage
+  std::vector<ColumnCells> columns_;
 };
 
 }  // namespace Vorla

@@ -159,7 +159,7 @@ std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t piec
   return pieces;
 }
 
-void AppendCsvField(std::string& out, std::string_view text, char delimiter) {
+char* WriteCsvField(char* out, std::string_view text, char delimiter) {
   // One pass over the bytes: this runs for every text cell of an export or a stream.
   bool quote = text.empty() || text.starts_with(kUtf8Bom);
   for (size_t i = 0; i < text.size() && !quote; ++i) {
@@ -167,17 +167,22 @@ void AppendCsvField(std::string& out, std::string_view text, char delimiter) {
     quote = c == '"' || c == '\r' || c == '\n' || c == delimiter;
   }
   if (!quote) {
-    out.append(text);
-    return;
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
   }
-  out.push_back('"');
-  size_t from = 0;
-  for (size_t at; (at = text.find('"', from)) != std::string_view::npos; from = at + 1) {
-    out.append(text, from, at + 1 - from);
-    out.push_back('"');
+  *out++ = '"';
+  for (const char c : text) {
+    *out++ = c;
+    if (c == '"') *out++ = '"';
   }
-  out.append(text, from);
-  out.push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+void AppendCsvField(std::string& out, std::string_view text, char delimiter) {
+  const size_t used = out.size();
+  out.resize(used + CsvFieldRoom(text.size()));
+  out.resize(static_cast<size_t>(WriteCsvField(out.data() + used, text, delimiter) - out.data()));
 }
 
 }  // namespace Vorla

@@ -68,4 +68,10 @@ std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t piec
 // delimiter, a quote, CR or LF, or starts with a byte-order mark; as it is otherwise.
 void AppendCsvField(std::string& out, std::string_view text, char delimiter);
 
+// The same written at `out`, which has room for CsvFieldRoom(text.size()) bytes; returns the
+// end of what was written.
+char* WriteCsvField(char* out, std::string_view text, char delimiter);
+// The most bytes the field of a text of `size` bytes takes: quotes, and every quote doubled.
+constexpr size_t CsvFieldRoom(size_t size) { return 2 * size + 2; }
+
 }  // namespace Vorla

@@ -2,6 +2,7 @@
 #include "vorla/json.h"
 
 #include <array>
+#include <cstring>
 
 namespace Vorla {
 
@@ -39,59 +40,70 @@ constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
+char* WriteJsonString(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
+  *out++ = '"';
   for (size_t i = 0; i < text.size();) {
     // Runs of bytes that need nothing are copied in one piece.
     size_t end = i;
     while (end < text.size() && kPlain[static_cast<unsigned char>(text[end])]) ++end;
-    out.append(text, i, end - i);
+    std::memcpy(out, text.data() + i, end - i);
+    out += end - i;
     if (end == text.size()) break;
     i = end;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const size_t n = Utf8SequenceLength(text.substr(i));
       if (n == 0) {
-        out.append("\xEF\xBF\xBD");  // U+FFFD
+        std::memcpy(out, "\xEF\xBF\xBD", 3);  // U+FFFD
+        out += 3;
         ++i;
       } else {
-        out.append(text.substr(i, n));
+        std::memcpy(out, text.data() + i, n);
+        out += n;
         i += n;
       }
       continue;
     }
-    out.push_back('\\');
+    *out++ = '\\';
     switch (c) {
       case '"':
-        out.push_back('"');
+        *out++ = '"';
         break;
       case '\\':
-        out.push_back('\\');
+        *out++ = '\\';
         break;
       case '\b':
-        out.push_back('b');
+        *out++ = 'b';
         break;
       case '\f':
-        out.push_back('f');
+        *out++ = 'f';
         break;
       case '\n':
-        out.push_back('n');
+        *out++ = 'n';
         break;
       case '\r':
-        out.push_back('r');
+        *out++ = 'r';
         break;
       case '\t':
-        out.push_back('t');
+        *out++ = 't';
         break;
       default:
-        out.append("u00");
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
+        std::memcpy(out, "u00", 3);
+        out[3] = kHex[c >> 4];
+        out[4] = kHex[c & 15];
+        out += 5;
     }
     ++i;
   }
-  out.push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const size_t used = out.size();
+  out.resize(used + JsonStringRoom(text.size()));
+  out.resize(static_cast<size_t>(WriteJsonString(out.data() + used, text) - out.data()));
 }
 
 }  // namespace Vorla

@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "text/string_cursor.h"
 #include "vorla/csv.h"
 #include "vorla/json.h"
 #include "vorla/named_values.h"
@@ -32,6 +33,17 @@ bool ReadShifted(const CellReader& cells, size_t col, long row, const RowMessage
   return true;
 }
 
+// Adds a number that Read rendered at the write position, or a replacement text from a shift.
+void PutNumber(StringCursor& cursor, std::string_view text) {
+  if (text.empty()) return;
+  if (text.data() == cursor.At()) {
+    cursor.At() += text.size();
+    return;
+  }
+  cursor.Reserve(text.size());
+  cursor.Put(text.data(), text.size());
+}
+
 }  // namespace
 
 bool ParseRowFormat(std::string_view name, RowFormat& out) {
@@ -48,50 +60,68 @@ JsonRowEncoder::JsonRowEncoder(const MiniFrad& table) : cells_(table) {
     names_.push_back(':');
     nameEnds_.push_back(names_.size());
   }
+  names_.append(StringCursor::kStep, '\0');  // read past the last piece by PutShort
 }
 
 bool JsonRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
-  out.assign(1, '{');
-  char buffer[CellReader::kBufferSize];
+  StringCursor cursor(out);
+  cursor.Reserve(1);
+  cursor.Put('{');
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
   CellView cell;
   size_t nameStart = 0;
-  for (size_t c = 0; c < nameEnds_.size(); ++c) {
-    out.append(names_, nameStart, nameEnds_[c] - nameStart);
+  bool read = true;
+  for (size_t c = 0; c < nameEnds_.size() && read; ++c) {
+    const size_t nameSize = nameEnds_[c] - nameStart;
+    // A number is rendered straight into the output, after the name.
+    cursor.Reserve(nameSize + CellReader::kBufferSize);
+    cursor.PutShort(names_.data() + nameStart, nameSize);
     nameStart = nameEnds_[c];
-    if (!ReadShifted(cells_, c, row, shift, buffer, cell)) return false;
+    char* const buffer = cells_.IsTextColumn(c) ? textBuffer : cursor.At();
+    read = ReadShifted(cells_, c, row, shift, buffer, cell);
+    if (!read) break;
     switch (cell.kind) {
       case CellKind::kNumber:
-        out.append(cell.text);
+        PutNumber(cursor, cell.text);
         break;
       case CellKind::kText:
-        AppendJsonString(out, cell.text);
+        cursor.Reserve(JsonStringRoom(cell.text.size()));
+        cursor.At() = WriteJsonString(cursor.At(), cell.text);
         break;
       case CellKind::kNull:
       case CellKind::kNonFinite:
-        out.append("null", 4);
+        cursor.Put("null", 4);
         break;
     }
   }
-  out.push_back('}');
-  return true;
+  cursor.Reserve(1);
+  cursor.Put('}');
+  cursor.Finish();
+  return read;
 }
 
 CsvRowEncoder::CsvRowEncoder(const MiniFrad& table) : cells_(table) {}
 
 bool CsvRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
-  out.clear();
-  char buffer[CellReader::kBufferSize];
+  StringCursor cursor(out);
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
   CellView cell;
-  for (size_t c = 0; c < cells_.Columns(); ++c) {
-    if (c != 0) out.push_back(',');
-    if (!ReadShifted(cells_, c, row, shift, buffer, cell)) return false;
+  bool read = true;
+  for (size_t c = 0; c < cells_.Columns() && read; ++c) {
+    cursor.Reserve(1 + CellReader::kBufferSize);
+    if (c != 0) cursor.Put(',');
+    char* const buffer = cells_.IsTextColumn(c) ? textBuffer : cursor.At();
+    read = ReadShifted(cells_, c, row, shift, buffer, cell);
+    if (!read) break;
     if (cell.kind == CellKind::kText) {
-      AppendCsvField(out, cell.text, ',');
+      cursor.Reserve(CsvFieldRoom(cell.text.size()));
+      cursor.At() = WriteCsvField(cursor.At(), cell.text, ',');
     } else {
-      out.append(cell.text);  // a null is the empty field
+      PutNumber(cursor, cell.text);  // a null is the empty field
     }
   }
-  return true;
+  cursor.Finish();
+  return read;
 }
 
 RowEncoder::RowEncoder(const MiniFrad& table, RowFormat format) : encoder_(MakeEncoder(table, format)) {}

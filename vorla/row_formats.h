@@ -43,7 +43,7 @@ class JsonRowEncoder {
 
  private:
   CellReader cells_;
-  std::string names_;             // `"name":` of each column, escaped, joined by commas
+  std::string names_;             // `"name":` of each column, escaped, joined by commas; padding
   std::vector<size_t> nameEnds_;  // where each column's piece ends in names_
 };
 
