@@ -212,24 +212,28 @@ void DateTime::FromDatetime64_ns(int64_t ns) {
     timeOfDay += kSecondsPerDay;
     --days;
   }
-  hour = Narrow(timeOfDay / 3600);
-  minute = Narrow(timeOfDay / 60 % 60);
-  second = Narrow(timeOfDay % 60);
+  // From here every quantity is non-negative and below 2^32 (int64 nanoseconds span less than
+  // 300 years either side of 1970): unsigned 32-bit division by a constant is a cheaper
+  // multiplication than the signed 64-bit one.
+  const auto daySecond = static_cast<uint32_t>(timeOfDay);
+  hour = static_cast<int32_t>(daySecond / 3600);
+  minute = static_cast<int32_t>(daySecond / 60 % 60);
+  second = static_cast<int32_t>(daySecond % 60);
 
   // Civil date from the day count; z is non-negative for every int64 input.
-  const int64_t z = days + kEpochFromMarch0000;
-  const int64_t e = z / kDaysPerEra;
-  const int64_t doe = z - e * kDaysPerEra;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  era = Narrow(e);
-  dayOfEra = Narrow(doe);
-  yearOfEra = Narrow(yoe);
-  dayOfYear = Narrow(doy);
-  day = Narrow(doy - (153 * mp + 2) / 5 + 1);
-  month = Narrow(mp < 10 ? mp + 3 : mp - 9);
-  year = Narrow(yoe + 400 * e + (month <= 2 ? 1 : 0));
+  const auto z = static_cast<uint32_t>(days + kEpochFromMarch0000);
+  const uint32_t e = z / kDaysPerEra;
+  const auto doe = static_cast<uint32_t>(z - e * kDaysPerEra);
+  const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const uint32_t mp = (5 * doy + 2) / 153;
+  era = static_cast<int32_t>(e);
+  dayOfEra = static_cast<int32_t>(doe);
+  yearOfEra = static_cast<int32_t>(yoe);
+  dayOfYear = static_cast<int32_t>(doy);
+  day = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int32_t>(yoe + 400 * e + (month <= 2 ? 1 : 0));
 }
 
 namespace {
