@@ -5,11 +5,15 @@
 #include "table/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace MF {
 
@@ -24,9 +28,8 @@ int64_t FindFirst(const char* text, size_t length, char c) {
   return -1;
 }
 
-void DecimalRoundIn(char* text, size_t& length, int places) {
-  const int64_t point = FindFirst(text, length, '.');
-  if (point < 0) return;
+// DecimalRoundIn for a text whose first "." is at `point`.
+void DecimalRoundAt(char* text, size_t& length, int64_t point, int places) {
   // k is the index of the last character kept; it may be -1 for negative places.
   const int64_t k = point + places;
   if (static_cast<uint64_t>(k + 1) >= length) return;
@@ -55,10 +58,14 @@ void DecimalRoundIn(char* text, size_t& length, int places) {
   }
 }
 
-void PrecisionTrimIn(char* text, size_t& length, int minPlaces) {
-  const int64_t found = FindFirst(text, length, '.');
-  if (found < 0) return;
-  const int64_t p = static_cast<int32_t>(found);
+void DecimalRoundIn(char* text, size_t& length, int places) {
+  const int64_t point = FindFirst(text, length, '.');
+  if (point >= 0) DecimalRoundAt(text, length, point, places);
+}
+
+// PrecisionTrimIn for a text whose first "." is at `point`.
+void PrecisionTrimAt(char* text, size_t& length, int64_t point, int minPlaces) {
+  const int64_t p = point;
   const auto n = static_cast<int64_t>(length);
   // Nothing to do when the text ends in a digit 1-9 without a run of 0 or 9
   // before it: no cut below, and no trailing zero or point to drop.
@@ -75,7 +82,7 @@ void PrecisionTrimIn(char* text, size_t& length, int minPlaces) {
   }
   // The run's index is passed as a place count: the cut falls at p + j, so a
   // run shorter than the digits before it leaves the text as it is.
-  DecimalRoundIn(text, length, static_cast<int>(cutPlaces));
+  DecimalRoundAt(text, length, p, static_cast<int>(cutPlaces));
 
   if (keepTo < static_cast<int64_t>(length)) {
     int64_t last = static_cast<int64_t>(length) - 1;
@@ -85,86 +92,245 @@ void PrecisionTrimIn(char* text, size_t& length, int minPlaces) {
   }
 }
 
+void PrecisionTrimIn(char* text, size_t& length, int minPlaces) {
+  const int64_t point = FindFirst(text, length, '.');
+  if (point >= 0) PrecisionTrimAt(text, length, point, minPlaces);
+}
+
 // Exact powers of ten (every one up to 10^22 is a double).
 constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// 10^(i - 4) as the nearest doubles; comparing a double with them finds its
-// decimal exponent exactly, since each lies on the correct side of its power.
-constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                               1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+constexpr int kMaxExactPower = 22;
+constexpr uint64_t kIntegerPowersOf10[] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000};
+
+// 10^(i + kLowestDecade) as the nearest doubles. From 10^-4 to 10^22 each is
+// its power or lies above it, so comparing a double with them finds its
+// decimal exponent exactly there. Elsewhere a double equal to an entry below
+// its power is placed one decade too high, which the shortest path tolerates.
+constexpr int kLowestDecade = -8;
+constexpr double kDecades[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                               1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27,
+                               1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37};
+constexpr double kHighestDecade = kDecades[std::size(kDecades) - 1];
+
+// Decimal exponent of `magnitude`, in [kDecades[0], kHighestDecade): from the
+// binary exponent e, floor(e * 1233 / 4096) is it or one less over this range
+// (1233 / 4096 is just below log10 2), and one comparison settles which.
+int DecadeOf(double magnitude) {
+  const int binaryExponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+  const int exponent = std::max((binaryExponent * 1233) >> 12, kLowestDecade);
+  return magnitude >= kDecades[exponent - kLowestDecade + 1] ? exponent + 1 : exponent;
+}
+
+// Number of decimal digits of n, 1 <= n < 10^16.
+int DigitCount(uint64_t n) {
+  const int estimate = (std::bit_width(n) * 1233) >> 12;
+  return estimate + (n >= kIntegerPowersOf10[estimate] ? 1 : 0);
+}
+
+// Removes trailing decimal zeros from n != 0, at most `limit`; returns how many.
+int StripZeros(uint64_t& n, int limit) {
+  int stripped = 0;
+  while (limit - stripped >= 2 && n % 100 == 0) {
+    n /= 100;
+    stripped += 2;
+  }
+  if (stripped < limit && n % 10 == 0) {
+    n /= 10;
+    ++stripped;
+  }
+  return stripped;
+}
+
+// The integer nearest to `scaled`, a product or quotient of a double and an
+// exact power of ten rounded once, below 2^52. Rounding is monotonic and
+// every half-way point n + 0.5 below 2^52 is a double, so the computed value
+// lies on the same side of it as the exact one, or on it: its nearest integer
+// is the exact answer unless its fraction is exactly one half (a tie, or too
+// close to tell), where this returns false.
+bool NearestInteger(double scaled, uint64_t& integer) {
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact
+  if (fraction == 0.5) return false;
+  integer = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  return true;
+}
+
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the lowest `count` decimal digits of n (leading zeros included) to
+// the characters before `end`, two at a time; n keeps the digits above them.
+// Returns the first character written.
+char* WriteDigitsBackward(char* end, uint64_t& n, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (n % 100)], 2);
+    n /= 100;
+  }
+  if (count > 0) {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return end;
+}
+
+// Fixed notation of digits * 10^-places, which has `wholeDigits` digits before
+// the point (none or fewer: "0." and leading zeros), digits without trailing
+// zeros when places > 0. FixedLength is its length, WriteFixed writes it to
+// buffer[0, that length).
+size_t FixedLength(bool negative, int wholeDigits, int places) {
+  return (negative ? 1 : 0) + static_cast<size_t>(std::max(wholeDigits, 1)) +
+         (places > 0 ? static_cast<size_t>(places) + 1 : 0);
+}
+
+void WriteFixed(char* buffer, size_t length, bool negative, uint64_t digits, int wholeDigits, int places) {
+  char* at = buffer + length;
+  if (places > 0) {
+    at = WriteDigitsBackward(at, digits, places);
+    *--at = '.';
+  }
+  at = WriteDigitsBackward(at, digits, std::max(wholeDigits, 1));
+  if (negative) *--at = '-';
+}
 
 // Highest precision of the fast path: v * 10^s stays below 2^52.
 constexpr int kFastPrecision = 15;
 
-// %g in fixed notation without formatting to a precision, which is slow. %g
-// prints v (a float widened exactly, or a double) rounded to `precision`
-// significant digits, ties to even: the integer nearest v * 10^s, times
-// 10^-s, where s puts `precision` digits before the point. With 10^s exact
-// the product is rounded once, and rounding is monotonic: as every half-way
-// point n + 0.5 below 2^52 is a double, the computed product lies on the same
-// side of it as the exact one, or on it. So its nearest integer is the exact
-// answer unless its fraction is exactly one half (a tie, or too close to
-// tell). Returns 0 where this does not apply (that case, exponent notation,
-// precision above kFastPrecision, zero, subnormal, non-finite): the caller
-// then formats to the precision.
+// %g in fixed notation, trimmed by PrecisionTrim, without formatting to a
+// precision, which is slow. %g prints v (a float widened exactly, or a
+// double) rounded to `precision` significant digits, ties to even: the
+// integer nearest v * 10^s, times 10^-s, where s puts `precision` digits
+// before the point. With 10^s exact, NearestInteger finds that integer.
+// Returns 0 where this does not apply (that case, exponent notation,
+// precision above kFastPrecision, zero, subnormal, non-finite) or the text
+// does not fit: the caller then formats to the precision.
 template <typename Real>
-size_t ScaledFixed(Real value, char* buffer, size_t capacity, int precision) {
+size_t ScaledFixed(Real value, char* buffer, size_t capacity, int precision, int minPlaces) {
   if (!std::isnormal(value) || precision < 1 || precision > kFastPrecision) return 0;
   const double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude < 1e-4 || magnitude >= kPowersOf10[precision]) return 0;
-  // Decimal exponent X: from the binary exponent e, floor(e * 1233 / 4096) is
-  // X or X - 1 over this range (1233 / 4096 is just below log10 2).
-  const int binaryExponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
-  int exponent = std::max((binaryExponent * 1233) >> 12, -4);
-  if (magnitude >= kDecades[exponent + 5]) ++exponent;
+  const int exponent = DecadeOf(magnitude);
   const int scale = precision - 1 - exponent;  // 0 to 18
-  const double scaled = magnitude * kPowersOf10[scale];
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact
-  if (fraction == 0.5) return 0;
-  const auto integer = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  uint64_t digits = 0;
+  if (!NearestInteger(magnitude * kPowersOf10[scale], digits)) return 0;
+  // Rounding up to 10^precision adds a digit; past `precision` digits before
+  // the point %g switches to exponent notation.
+  const int wholeDigits = exponent + 1 + (digits == kIntegerPowersOf10[precision] ? 1 : 0);
+  if (wholeDigits > precision) return 0;
+  const int places = scale - StripZeros(digits, scale);
 
-  // D = digits * 10^-places, without trailing zeros behind the point.
-  char digits[24];
-  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, integer).ptr - digits);
-  int places = scale;
-  while (places > 0 && digits[count - 1] == '0') {
-    --count;
-    --places;
-  }
-  if (count - places > precision) return 0;  // rounded up to 10^precision: exponent notation
-
-  char text[48];
-  char* out = text;
-  if (value < 0) *out++ = '-';
-  int next = 0;
-  if (count > places) {
-    while (next < count - places) *out++ = digits[next++];
-    if (places > 0) *out++ = '.';
-  } else {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = count; i < places; ++i) *out++ = '0';
-  }
-  while (next < count) *out++ = digits[next++];
-  const auto length = static_cast<size_t>(out - text);
+  const bool negative = value < 0;
+  size_t length = FixedLength(negative, wholeDigits, places);
   if (length > capacity) return 0;
-  std::memcpy(buffer, text, length);
+  WriteFixed(buffer, length, negative, digits, wholeDigits, places);
+  if (places > 0) PrecisionTrimAt(buffer, length, static_cast<int64_t>(length) - places - 1, minPlaces);
   return length;
+}
+
+// Digits of the shortest path: a decimal of at most this many significant
+// digits is pinned down by the double it reads back to.
+constexpr int kShortestDigits = 15;
+
+// digits * 10^-scale rounded once to the nearest double, as reading its text
+// would give; NaN (equal to nothing) where one operation cannot compute it.
+double ReadBack(uint64_t digits, int scale) {
+  if (scale >= 0) return static_cast<double>(digits) / kPowersOf10[scale];
+  // Move surplus zeros into the digits while they stay exact.
+  for (; scale < -kMaxExactPower && digits < (uint64_t{1} << 53) / 10; ++scale) digits *= 10;
+  if (scale < -kMaxExactPower) return std::numeric_limits<double>::quiet_NaN();
+  return static_cast<double>(digits) * kPowersOf10[-scale];
+}
+
+// The shortest text of `value` when its shortest digits number at most
+// kShortestDigits, else 0 (also for zero, subnormal, non-finite, magnitudes
+// outside the decade table, and texts that do not fit).
+//
+// Why it is exact: a double's half ulp is below half the spacing of
+// 15-digit decimals around it (2^-53 * 10 < 10^-14), so at most one decimal
+// of 15 or fewer digits reads back to it, and if any does, the decimal
+// nearest the value on that grid does. That is `digits` * 10^-scale; when it
+// reads back to the value (ReadBack), its digits are the shortest ones.
+// Otherwise 16 or 17 digits are needed. Layout as std::to_chars: fixed
+// unless scientific is shorter. Fixed integers above 2^53 are returned as 0,
+// since std::to_chars prints their exact binary value, not zero padding.
+size_t ShortestFast(double value, char* buffer, size_t capacity) {
+  if (!std::isnormal(value)) return 0;
+  const double magnitude = std::fabs(value);
+  if (magnitude < kDecades[0] || magnitude >= kHighestDecade) return 0;
+  int scale = kShortestDigits - 1 - DecadeOf(magnitude);  // -22 to 22
+  const double scaled = scale >= 0 ? magnitude * kPowersOf10[scale] : magnitude / kPowersOf10[-scale];
+  uint64_t digits = 0;
+  if (!NearestInteger(scaled, digits)) return 0;
+  scale -= StripZeros(digits, kShortestDigits);
+  if (ReadBack(digits, scale) != magnitude) return 0;
+
+  const bool negative = value < 0;
+  const int digitCount = DigitCount(digits);
+  const int exponent = digitCount - 1 - scale;  // of the first digit
+  const int wholeDigits = exponent + 1;
+  const int places = std::max(scale, 0);
+  const size_t fixedLength = FixedLength(negative, wholeDigits, places);
+  // d.ddde+XX: the exponent has two digits over the decade table's range.
+  const size_t scientificLength =
+      (negative ? 1 : 0) + static_cast<size_t>(digitCount) + (digitCount > 1 ? 1 : 0) + 4;
+
+  if (fixedLength <= scientificLength) {
+    if (fixedLength > capacity) return 0;
+    if (scale < 0) {
+      if (magnitude >= 0x1p53) return 0;
+      digits *= kIntegerPowersOf10[-scale];  // the exact integer value
+    }
+    WriteFixed(buffer, fixedLength, negative, digits, wholeDigits, places);
+    return fixedLength;
+  }
+  if (scientificLength > capacity) return 0;
+  char* at = buffer + scientificLength;
+  uint64_t absExponent = static_cast<uint64_t>(std::abs(exponent));
+  at = WriteDigitsBackward(at, absExponent, 2);
+  *--at = exponent < 0 ? '-' : '+';
+  *--at = 'e';
+  if (digitCount > 1) {
+    at = WriteDigitsBackward(at, digits, digitCount - 1);
+    *--at = '.';
+  }
+  at = WriteDigitsBackward(at, digits, 1);
+  if (negative) *--at = '-';
+  return scientificLength;
 }
 
 template <typename Real>
 size_t RealToChars(Real value, char* buffer, size_t capacity, unsigned char minPlaces,
                    unsigned char precision) {
-  size_t length = ScaledFixed(value, buffer, capacity, precision);
-  if (length != 0) {
-    PrecisionTrimIn(buffer, length, minPlaces);  // fixed notation by construction
-    return length;
-  }
+  const size_t fast = ScaledFixed(value, buffer, capacity, precision, minPlaces);
+  if (fast != 0) return fast;
   const auto [end, ec] =
       std::to_chars(buffer, buffer + capacity, value, std::chars_format::general, precision);
   if (ec != std::errc()) return 0;
-  length = static_cast<size_t>(end - buffer);
+  size_t length = static_cast<size_t>(end - buffer);
   if (FindFirst(buffer, length, 'e') < 0) PrecisionTrimIn(buffer, length, minPlaces);
   return length;
 }
@@ -212,6 +378,13 @@ void FloatToString(float value, std::string& out, unsigned char minPlaces, unsig
 
 void DoubleToString(double value, std::string& out, unsigned char minPlaces, unsigned char precision) {
   RealToString(value, out, kDoubleTextBuffer, minPlaces, precision);
+}
+
+size_t ShortestDoubleToChars(double value, char* buffer, size_t capacity) {
+  const size_t fast = ShortestFast(value, buffer, capacity);
+  if (fast != 0) return fast;
+  const auto [end, ec] = std::to_chars(buffer, buffer + capacity, value);
+  return ec == std::errc() ? static_cast<size_t>(end - buffer) : 0;
 }
 
 }  // namespace MF
