@@ -92,6 +92,13 @@ void PrecisionTrimAt(char* text, size_t& length, int64_t point, int minPlaces) {
   }
 }
 
+// The length of text[0, length) after PrecisionTrimAt, out of line and by
+// value so that a caller can tail-call it.
+[[gnu::noinline]] size_t TrimmedLength(char* text, size_t length, size_t point, int minPlaces) {
+  PrecisionTrimAt(text, length, static_cast<int64_t>(point), minPlaces);
+  return length;
+}
+
 void PrecisionTrimIn(char* text, size_t& length, int minPlaces) {
   const int64_t point = FindFirst(text, length, '.');
   if (point >= 0) PrecisionTrimAt(text, length, point, minPlaces);
@@ -117,7 +124,10 @@ constexpr uint64_t kIntegerPowersOf10[] = {1,
                                            10000000000000,
                                            100000000000000,
                                            1000000000000000,
-                                           10000000000000000};
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
 
 // 10^(i + kLowestDecade) as the nearest doubles. From 10^-4 to 10^22 each is
 // its power or lies above it, so comparing a double with them finds its
@@ -145,20 +155,6 @@ int DigitCount(uint64_t n) {
   return estimate + (n >= kIntegerPowersOf10[estimate] ? 1 : 0);
 }
 
-// Removes trailing decimal zeros from n != 0, at most `limit`; returns how many.
-int StripZeros(uint64_t& n, int limit) {
-  int stripped = 0;
-  while (limit - stripped >= 2 && n % 100 == 0) {
-    n /= 100;
-    stripped += 2;
-  }
-  if (stripped < limit && n % 10 == 0) {
-    n /= 10;
-    ++stripped;
-  }
-  return stripped;
-}
-
 // The integer nearest to `scaled`, a product or quotient of a double and an
 // exact power of ten rounded once, below 2^52. Rounding is monotonic and
 // every half-way point n + 0.5 below 2^52 is a double, so the computed value
@@ -166,11 +162,42 @@ int StripZeros(uint64_t& n, int limit) {
 // is the exact answer unless its fraction is exactly one half (a tie, or too
 // close to tell), where this returns false.
 bool NearestInteger(double scaled, uint64_t& integer) {
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact
+  const auto whole = static_cast<int64_t>(scaled);  // truncation is floor here
+  const double fraction = scaled - static_cast<double>(whole);  // exact
   if (fraction == 0.5) return false;
   integer = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   return true;
+}
+
+// For 5^k, k < 20: its inverse modulo 2^64 and the largest quotient. n is a
+// multiple of 5^k exactly when n * inverse mod 2^64 <= that quotient, and
+// then the product is n / 5^k.
+struct PowerOf5 {
+  uint64_t inverse;
+  uint64_t maxQuotient;
+};
+constexpr auto kPowersOf5 = [] {
+  std::array<PowerOf5, 20> powers{};
+  uint64_t power = 1;
+  for (PowerOf5& entry : powers) {
+    uint64_t inverse = power;  // right in 3 low bits; each step doubles them
+    for (int i = 0; i < 5; ++i) inverse *= 2 - power * inverse;
+    entry = {inverse, UINT64_MAX / power};
+    power *= 5;
+  }
+  return powers;
+}();
+
+// Removes the trailing decimal zeros of 0 < n < 10^19; returns how many. Ten
+// divides n as often as both two and five do: the count is the largest k up
+// to its binary trailing zeros with 5^k dividing n, and the division by
+// 10^k is exact, so a shift and a multiplication do it.
+[[gnu::always_inline]] inline int StripZeros(uint64_t& n) {
+  int zeros = std::countr_zero(n);  // below 64, and 5^k for k >= 20 exceeds n
+  if (zeros >= static_cast<int>(kPowersOf5.size())) zeros = static_cast<int>(kPowersOf5.size()) - 1;
+  while (n * kPowersOf5[zeros].inverse > kPowersOf5[zeros].maxQuotient) --zeros;
+  n = (n >> zeros) * kPowersOf5[zeros].inverse;
+  return zeros;
 }
 
 constexpr auto kDigitPairs = [] {
@@ -182,87 +209,136 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-// Writes the lowest `count` decimal digits of n (leading zeros included) to
-// the characters before `end`, two at a time; n keeps the digits above them.
-// Returns the first character written.
-char* WriteDigitsBackward(char* end, uint64_t& n, int count) {
-  for (; count >= 2; count -= 2) {
+// Writes exactly `count` decimal digits of n < 10^count (leading zeros
+// included) to the characters before `end`: blocks of eight as two halves
+// of four, then two at a time, from the table of pairs and in 32 bits.
+[[gnu::always_inline]] inline void WriteDigits(char* end, uint64_t n, int count) {
+  for (; count > 8; count -= 8) {
+    const uint64_t high = n / 100000000;
+    const auto block = static_cast<uint32_t>(n - high * 100000000);
+    const uint32_t upper = block / 10000;
+    const uint32_t lower = block % 10000;
+    end -= 8;
+    std::memcpy(end, &kDigitPairs[2 * (upper / 100)], 2);
+    std::memcpy(end + 2, &kDigitPairs[2 * (upper % 100)], 2);
+    std::memcpy(end + 4, &kDigitPairs[2 * (lower / 100)], 2);
+    std::memcpy(end + 6, &kDigitPairs[2 * (lower % 100)], 2);
+    n = high;
+  }
+  auto rest = static_cast<uint32_t>(n);
+  const char* const start = end - count;
+  while (end - start >= 2) {
     end -= 2;
-    std::memcpy(end, &kDigitPairs[2 * (n % 100)], 2);
-    n /= 100;
+    std::memcpy(end, &kDigitPairs[2 * (rest % 100)], 2);
+    rest /= 100;
   }
-  if (count > 0) {
-    *--end = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
-  return end;
+  if (end != start) *--end = static_cast<char>('0' + rest);
 }
 
-// Fixed notation of digits * 10^-places, which has `wholeDigits` digits before
-// the point (none or fewer: "0." and leading zeros), digits without trailing
-// zeros when places > 0. FixedLength is its length, WriteFixed writes it to
-// buffer[0, that length).
-size_t FixedLength(bool negative, int wholeDigits, int places) {
-  return (negative ? 1 : 0) + static_cast<size_t>(std::max(wholeDigits, 1)) +
-         (places > 0 ? static_cast<size_t>(places) + 1 : 0);
-}
-
-void WriteFixed(char* buffer, size_t length, bool negative, uint64_t digits, int wholeDigits, int places) {
-  char* at = buffer + length;
+// Fixed notation of `magnitude` rounded to digits * 10^-scale, where digits
+// is the integer nearest magnitude * 10^scale (magnitude < 10^15, 0 <= scale
+// <= 19, digits < 10^16), preceded by "-" when negative. It has `wholeDigits`
+// digits before the point (0 or less: "0."); trailing zeros behind the point
+// are dropped, with the point when nothing is left. Returns the length, 0
+// when it does not fit, and whether a 0 or 9 place precedes the last one
+// (what PrecisionTrim looks for), known without reading the text back.
+struct FixedText {
+  size_t length;
+  size_t point;  // index of the ".", or of the end without one
+  bool runBeforeLast;
+};
+[[gnu::always_inline]] inline FixedText WriteFixed(bool negative, double magnitude, uint64_t digits, int scale,
+                                                   int wholeDigits, char* buffer, size_t capacity) {
+  // With w = floor(magnitude), magnitude * 10^scale lies in [w * 10^scale,
+  // (w + 1) * 10^scale], bounds that are doubles, so digits does as well:
+  // the integer part is w, or w + 1 when rounding carried into it.
+  const uint64_t unit = kIntegerPowersOf10[scale];
+  auto whole = static_cast<uint64_t>(static_cast<int64_t>(magnitude));
+  uint64_t fraction = digits - whole * unit;
+  if (fraction >= unit) {
+    ++whole;
+    fraction -= unit;
+  }
+  const int places = fraction == 0 ? 0 : scale - StripZeros(fraction);
+  // The last place is 1-9, so the one before is 0 or 9 when the last two
+  // read 01-09 or 91-99.
+  const uint64_t lastTwo = fraction % 100;
+  const bool runBeforeLast = places >= 2 && (lastTwo < 10 || lastTwo > 90);
+  const int shownWhole = std::max(wholeDigits, 1);
+  const size_t point = (negative ? 1 : 0) + static_cast<size_t>(shownWhole);
+  const size_t length = places > 0 ? point + 1 + static_cast<size_t>(places) : point;
+  if (length > capacity) return {0, 0, false};
+  if (negative) buffer[0] = '-';
+  WriteDigits(buffer + point, whole, shownWhole);
   if (places > 0) {
-    at = WriteDigitsBackward(at, digits, places);
-    *--at = '.';
+    buffer[point] = '.';
+    WriteDigits(buffer + length, fraction, places);
   }
-  at = WriteDigitsBackward(at, digits, std::max(wholeDigits, 1));
-  if (negative) *--at = '-';
+  return {length, point, runBeforeLast};
 }
 
 // Highest precision of the fast path: v * 10^s stays below 2^52.
 constexpr int kFastPrecision = 15;
 
-// %g in fixed notation, trimmed by PrecisionTrim, without formatting to a
-// precision, which is slow. %g prints v (a float widened exactly, or a
-// double) rounded to `precision` significant digits, ties to even: the
-// integer nearest v * 10^s, times 10^-s, where s puts `precision` digits
-// before the point. With 10^s exact, NearestInteger finds that integer.
-// Returns 0 where this does not apply (that case, exponent notation,
-// precision above kFastPrecision, zero, subnormal, non-finite) or the text
-// does not fit: the caller then formats to the precision.
+// %g in fixed notation without formatting to a precision, which is slow. %g
+// prints v (a float widened exactly, or a double) rounded to `precision`
+// significant digits, ties to even: the integer nearest v * 10^s, times
+// 10^-s, where s puts `precision` digits before the point. With 10^s exact,
+// NearestInteger finds that integer. The length is 0 where this does not
+// apply (that case, exponent notation, precision above kFastPrecision, zero,
+// subnormal, non-finite) or the text does not fit: the caller then formats
+// to the precision.
 template <typename Real>
-size_t ScaledFixed(Real value, char* buffer, size_t capacity, int precision, int minPlaces) {
-  if (!std::isnormal(value) || precision < 1 || precision > kFastPrecision) return 0;
+[[gnu::always_inline]] inline FixedText ScaledFixed(Real value, char* buffer, size_t capacity, int precision) {
+  if (precision < 1 || precision > kFastPrecision) return {0, 0, false};
+  // Also false for zero, subnormals, infinities and NaN.
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (magnitude < 1e-4 || magnitude >= kPowersOf10[precision]) return 0;
+  if (!(magnitude >= 1e-4 && magnitude < kPowersOf10[precision])) return {0, 0, false};
   const int exponent = DecadeOf(magnitude);
   const int scale = precision - 1 - exponent;  // 0 to 18
   uint64_t digits = 0;
-  if (!NearestInteger(magnitude * kPowersOf10[scale], digits)) return 0;
+  if (!NearestInteger(magnitude * kPowersOf10[scale], digits)) return {0, 0, false};
   // Rounding up to 10^precision adds a digit; past `precision` digits before
   // the point %g switches to exponent notation.
   const int wholeDigits = exponent + 1 + (digits == kIntegerPowersOf10[precision] ? 1 : 0);
-  if (wholeDigits > precision) return 0;
-  const int places = scale - StripZeros(digits, scale);
-
-  const bool negative = value < 0;
-  size_t length = FixedLength(negative, wholeDigits, places);
-  if (length > capacity) return 0;
-  WriteFixed(buffer, length, negative, digits, wholeDigits, places);
-  if (places > 0) PrecisionTrimAt(buffer, length, static_cast<int64_t>(length) - places - 1, minPlaces);
-  return length;
+  if (wholeDigits > precision) return {0, 0, false};
+  return WriteFixed(value < 0, magnitude, digits, scale, wholeDigits, buffer, capacity);
 }
 
 // Digits of the shortest path: a decimal of at most this many significant
 // digits is pinned down by the double it reads back to.
 constexpr int kShortestDigits = 15;
 
-// digits * 10^-scale rounded once to the nearest double, as reading its text
-// would give; NaN (equal to nothing) where one operation cannot compute it.
+// digits * 10^-scale (digits below 2^53, |scale| <= 22) rounded once to the
+// nearest double, as reading its text would give.
 double ReadBack(uint64_t digits, int scale) {
-  if (scale >= 0) return static_cast<double>(digits) / kPowersOf10[scale];
-  // Move surplus zeros into the digits while they stay exact.
-  for (; scale < -kMaxExactPower && digits < (uint64_t{1} << 53) / 10; ++scale) digits *= 10;
-  if (scale < -kMaxExactPower) return std::numeric_limits<double>::quiet_NaN();
-  return static_cast<double>(digits) * kPowersOf10[-scale];
+  const auto exact = static_cast<double>(digits);
+  return scale >= 0 ? exact / kPowersOf10[scale] : exact * kPowersOf10[-scale];
+}
+
+// Scientific notation as std::to_chars writes it: "d.ddde+XX" or "de-XX",
+// the digitCount digits of `digits` without trailing zeros, the exponent in
+// [-99, 99]. Returns the length, 0 when it does not fit.
+size_t WriteScientific(bool negative, uint64_t digits, int digitCount, int exponent, char* buffer,
+                       size_t capacity) {
+  const size_t sign = negative ? 1 : 0;
+  const size_t mantissa = sign + static_cast<size_t>(digitCount) + (digitCount > 1 ? 1 : 0);
+  const size_t length = mantissa + 4;
+  if (length > capacity) return 0;
+  if (negative) buffer[0] = '-';
+  if (digitCount > 1) {
+    // The digits go one place right of their spot; the first moves back
+    // over the point.
+    WriteDigits(buffer + mantissa, digits, digitCount);
+    buffer[sign] = buffer[sign + 1];
+    buffer[sign + 1] = '.';
+  } else {
+    buffer[sign] = static_cast<char>('0' + digits);
+  }
+  buffer[mantissa] = 'e';
+  buffer[mantissa + 1] = exponent < 0 ? '-' : '+';
+  WriteDigits(buffer + length, static_cast<uint64_t>(std::abs(exponent)), 2);
+  return length;
 }
 
 // The shortest text of `value` when its shortest digits number at most
@@ -272,67 +348,69 @@ double ReadBack(uint64_t digits, int scale) {
 // Why it is exact: a double's half ulp is below half the spacing of
 // 15-digit decimals around it (2^-53 * 10 < 10^-14), so at most one decimal
 // of 15 or fewer digits reads back to it, and if any does, the decimal
-// nearest the value on that grid does. That is `digits` * 10^-scale; when it
-// reads back to the value (ReadBack), its digits are the shortest ones.
-// Otherwise 16 or 17 digits are needed. Layout as std::to_chars: fixed
-// unless scientific is shorter. Fixed integers above 2^53 are returned as 0,
+// nearest the value on that grid does. That is digits * 10^-scale; when it
+// reads back to the value (ReadBack), its digits without trailing zeros are
+// the shortest ones. Otherwise 16 or 17 digits are needed.
+//
+// Layout as std::to_chars: fixed unless scientific is shorter, which never
+// happens from 10^-3 to 10^5. Fixed integers above 2^53 are returned as 0,
 // since std::to_chars prints their exact binary value, not zero padding.
 size_t ShortestFast(double value, char* buffer, size_t capacity) {
-  if (!std::isnormal(value)) return 0;
+  // Also false for zero, subnormals, infinities and NaN.
   const double magnitude = std::fabs(value);
-  if (magnitude < kDecades[0] || magnitude >= kHighestDecade) return 0;
-  int scale = kShortestDigits - 1 - DecadeOf(magnitude);  // -22 to 22
+  if (!(magnitude >= kDecades[0] && magnitude < kHighestDecade)) return 0;
+  const int decade = DecadeOf(magnitude);
+  int scale = kShortestDigits - 1 - decade;  // -22 to 22
   const double scaled = scale >= 0 ? magnitude * kPowersOf10[scale] : magnitude / kPowersOf10[-scale];
   uint64_t digits = 0;
-  if (!NearestInteger(scaled, digits)) return 0;
-  scale -= StripZeros(digits, kShortestDigits);
-  if (ReadBack(digits, scale) != magnitude) return 0;
+  if (!NearestInteger(scaled, digits) || ReadBack(digits, scale) != magnitude) return 0;
 
   const bool negative = value < 0;
-  const int digitCount = DigitCount(digits);
-  const int exponent = digitCount - 1 - scale;  // of the first digit
-  const int wholeDigits = exponent + 1;
-  const int places = std::max(scale, 0);
-  const size_t fixedLength = FixedLength(negative, wholeDigits, places);
-  // d.ddde+XX: the exponent has two digits over the decade table's range.
-  const size_t scientificLength =
-      (negative ? 1 : 0) + static_cast<size_t>(digitCount) + (digitCount > 1 ? 1 : 0) + 4;
-
-  if (fixedLength <= scientificLength) {
-    if (fixedLength > capacity) return 0;
-    if (scale < 0) {
-      if (magnitude >= 0x1p53) return 0;
-      digits *= kIntegerPowersOf10[-scale];  // the exact integer value
-    }
-    WriteFixed(buffer, fixedLength, negative, digits, wholeDigits, places);
-    return fixedLength;
+  if (decade >= -3 && decade <= 4) {
+    const int wholeDigits = decade + 1 + (digits == kIntegerPowersOf10[kShortestDigits] ? 1 : 0);
+    return WriteFixed(negative, magnitude, digits, scale, wholeDigits, buffer, capacity).length;
   }
-  if (scientificLength > capacity) return 0;
-  char* at = buffer + scientificLength;
-  uint64_t absExponent = static_cast<uint64_t>(std::abs(exponent));
-  at = WriteDigitsBackward(at, absExponent, 2);
-  *--at = exponent < 0 ? '-' : '+';
-  *--at = 'e';
-  if (digitCount > 1) {
-    at = WriteDigitsBackward(at, digits, digitCount - 1);
-    *--at = '.';
+  uint64_t significant = digits;
+  const int unpadded = scale - StripZeros(significant);
+  const int digitCount = DigitCount(significant);
+  const int exponent = digitCount - 1 - unpadded;  // of the first digit
+  const size_t fixedLength = static_cast<size_t>(std::max(exponent, 0) + 1) +
+                             (unpadded > 0 ? static_cast<size_t>(unpadded) + 1 : 0);
+  const size_t scientificLength = static_cast<size_t>(digitCount) + (digitCount > 1 ? 1 : 0) + 4;
+  if (fixedLength > scientificLength) {
+    return WriteScientific(negative, significant, digitCount, exponent, buffer, capacity);
   }
-  at = WriteDigitsBackward(at, digits, 1);
-  if (negative) *--at = '-';
-  return scientificLength;
+  if (scale >= 0) {
+    return WriteFixed(negative, magnitude, digits, scale, exponent + 1, buffer, capacity).length;
+  }
+  if (magnitude >= 0x1p53) return 0;
+  // An integer below 2^53, so digits * 10^-scale is its exact value.
+  return WriteFixed(negative, magnitude, static_cast<uint64_t>(magnitude), 0, exponent + 1, buffer, capacity).length;
 }
 
+// Formats to the precision where ScaledFixed does not apply.
 template <typename Real>
-size_t RealToChars(Real value, char* buffer, size_t capacity, unsigned char minPlaces,
-                   unsigned char precision) {
-  const size_t fast = ScaledFixed(value, buffer, capacity, precision, minPlaces);
-  if (fast != 0) return fast;
+[[gnu::noinline]] size_t GeneralToChars(Real value, char* buffer, size_t capacity, unsigned char minPlaces,
+                                        unsigned char precision) {
   const auto [end, ec] =
       std::to_chars(buffer, buffer + capacity, value, std::chars_format::general, precision);
   if (ec != std::errc()) return 0;
   size_t length = static_cast<size_t>(end - buffer);
   if (FindFirst(buffer, length, 'e') < 0) PrecisionTrimIn(buffer, length, minPlaces);
   return length;
+}
+
+// The common case calls nothing, and the others are tail calls, so it
+// prepares no frame for them.
+template <typename Real>
+size_t RealToChars(Real value, char* buffer, size_t capacity, unsigned char minPlaces,
+                   unsigned char precision) {
+  const FixedText fast = ScaledFixed(value, buffer, capacity, precision);
+  if (fast.length == 0) return GeneralToChars(value, buffer, capacity, minPlaces, precision);
+  // The text ends in a place 1-9 or has no point, so only a run before its
+  // last place lets PrecisionTrim change it.
+  if (fast.runBeforeLast) return TrimmedLength(buffer, fast.length, fast.point, minPlaces);
+  return fast.length;
 }
 
 // `out` is the work buffer, at least `minBuffer` characters long.
