@@ -107,7 +107,6 @@ void PrecisionTrimIn(char* text, size_t& length, int minPlaces) {
 // Exact powers of ten (every one up to 10^22 is a double).
 constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPower = 22;
 constexpr uint64_t kIntegerPowersOf10[] = {1,
                                            10,
                                            100,
@@ -193,7 +192,8 @@ constexpr auto kPowersOf5 = [] {
 // to its binary trailing zeros with 5^k dividing n, and the division by
 // 10^k is exact, so a shift and a multiplication do it.
 [[gnu::always_inline]] inline int StripZeros(uint64_t& n) {
-  int zeros = std::countr_zero(n);  // below 64, and 5^k for k >= 20 exceeds n
+  // n < 10^19 has at most 18 trailing decimal zeros.
+  int zeros = std::countr_zero(n);
   if (zeros >= static_cast<int>(kPowersOf5.size())) zeros = static_cast<int>(kPowersOf5.size()) - 1;
   while (n * kPowersOf5[zeros].inverse > kPowersOf5[zeros].maxQuotient) --zeros;
   n = (n >> zeros) * kPowersOf5[zeros].inverse;
@@ -236,8 +236,9 @@ constexpr auto kDigitPairs = [] {
 }
 
 // Fixed notation of `magnitude` rounded to digits * 10^-scale, where digits
-// is the integer nearest magnitude * 10^scale (magnitude < 10^15, 0 <= scale
-// <= 19, digits < 10^16), preceded by "-" when negative. It has `wholeDigits`
+// is the integer nearest magnitude * 10^scale (0 <= scale <= 19; that
+// product at most 10^15, or scale 0 and an integer magnitude below 2^53),
+// preceded by "-" when negative. It has `wholeDigits`
 // digits before the point (0 or less: "0."); trailing zeros behind the point
 // are dropped, with the point when nothing is left. Returns the length, 0
 // when it does not fit, and whether a 0 or 9 place precedes the last one
@@ -400,8 +401,7 @@ template <typename Real>
   return length;
 }
 
-// The common case calls nothing, and the others are tail calls, so it
-// prepares no frame for them.
+// The common case calls nothing; the others are tail calls.
 template <typename Real>
 size_t RealToChars(Real value, char* buffer, size_t capacity, unsigned char minPlaces,
                    unsigned char precision) {

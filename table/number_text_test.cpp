@@ -234,7 +234,8 @@ TEST(NumberTextTest, MatchesGeneralFormatOverManyValues) {
 // that add a digit, the lowest fixed magnitude, both signs.
 TEST(NumberTextTest, MatchesGeneralFormatAtDecadeEdges) {
   std::vector<double> doubles = {9.5, 99.5, 0.00995, 999999.5, 9999995, 0.099999999999995, 0.00099999999999995,
-                                 1.00000000000001, 1.000000000009, 2.0000000000009, 0.1 + 0.7};
+                                 1.00000000000001, 1.000000000009, 2.0000000000009, 0.1 + 0.7,
+                                 0.0001048576};  // 2^20 in the places: more binary than decimal trailing zeros
   for (int exponent = -6; exponent <= 17; ++exponent) {
     const double power = std::pow(10.0, exponent);
     double below = power;
