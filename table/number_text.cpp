@@ -242,7 +242,7 @@ constexpr auto kDigitPairs = [] {
 // digits before the point (0 or less: "0."); trailing zeros behind the point
 // are dropped, with the point when nothing is left. Returns the length, 0
 // when it does not fit, and whether a 0 or 9 place precedes the last one
-// (what PrecisionTrim looks for), known without reading the text back.
+// (what PrecisionTrim looks for).
 struct FixedText {
   size_t length;
   size_t point;  // index of the ".", or of the end without one
@@ -261,10 +261,6 @@ struct FixedText {
     fraction -= unit;
   }
   const int places = fraction == 0 ? 0 : scale - StripZeros(fraction);
-  // The last place is 1-9, so the one before is 0 or 9 when the last two
-  // read 01-09 or 91-99.
-  const uint64_t lastTwo = fraction % 100;
-  const bool runBeforeLast = places >= 2 && (lastTwo < 10 || lastTwo > 90);
   const int shownWhole = std::max(wholeDigits, 1);
   const size_t point = (negative ? 1 : 0) + static_cast<size_t>(shownWhole);
   const size_t length = places > 0 ? point + 1 + static_cast<size_t>(places) : point;
@@ -275,6 +271,8 @@ struct FixedText {
     buffer[point] = '.';
     WriteDigits(buffer + length, fraction, places);
   }
+  // Read back from the pair just stored, which is cheaper than dividing.
+  const bool runBeforeLast = places >= 2 && (buffer[length - 2] == '0' || buffer[length - 2] == '9');
   return {length, point, runBeforeLast};
 }
 
