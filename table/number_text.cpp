@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <limits>
 
 namespace MF {
 
@@ -139,7 +138,7 @@ constexpr double kDecades[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1
                                1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37};
 constexpr double kHighestDecade = kDecades[std::size(kDecades) - 1];
 
-// Decimal exponent of `magnitude`, in [kDecades[0], kHighestDecade): from the
+// Decimal exponent of a magnitude in [kDecades[0], kHighestDecade): from its
 // binary exponent e, floor(e * 1233 / 4096) is it or one less over this range
 // (1233 / 4096 is just below log10 2), and one comparison settles which.
 int DecadeOf(double magnitude) {
@@ -238,11 +237,11 @@ constexpr auto kDigitPairs = [] {
 // Fixed notation of `magnitude` rounded to digits * 10^-scale, where digits
 // is the integer nearest magnitude * 10^scale (0 <= scale <= 19; that
 // product at most 10^15, or scale 0 and an integer magnitude below 2^53),
-// preceded by "-" when negative. It has `wholeDigits`
-// digits before the point (0 or less: "0."); trailing zeros behind the point
-// are dropped, with the point when nothing is left. Returns the length, 0
-// when it does not fit, and whether a 0 or 9 place precedes the last one
-// (what PrecisionTrim looks for).
+// preceded by "-" when negative. It has `wholeDigits` digits before the
+// point (0 or less: "0."); trailing zeros behind the point are dropped, with
+// the point when nothing is left. Returns the length, 0 when it does not
+// fit, and whether a 0 or 9 place precedes the last one (what PrecisionTrim
+// looks for).
 struct FixedText {
   size_t length;
   size_t point;  // index of the ".", or of the end without one
@@ -344,10 +343,11 @@ size_t WriteScientific(bool negative, uint64_t digits, int digitCount, int expon
 // kShortestDigits, else 0 (also for zero, subnormal, non-finite, magnitudes
 // outside the decade table, and texts that do not fit).
 //
-// Why it is exact: a double's half ulp is below half the spacing of
-// 15-digit decimals around it (2^-53 * 10 < 10^-14), so at most one decimal
-// of 15 or fewer digits reads back to it, and if any does, the decimal
-// nearest the value on that grid does. That is digits * 10^-scale; when it
+// Why it is exact: the decimals that read back to a double lie in an
+// interval at most one ulp wide, and its ulp is under a quarter of the
+// spacing of 15-digit decimals around it (2^-52 * 10^15 < 0.23). So at most
+// one decimal of 15 or fewer digits reads back to it, and if any does, the
+// decimal nearest the value on that grid does. That is digits * 10^-scale; when it
 // reads back to the value (ReadBack), its digits without trailing zeros are
 // the shortest ones. Otherwise 16 or 17 digits are needed.
 //
