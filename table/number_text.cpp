@@ -160,7 +160,7 @@ int DigitCount(uint64_t n) {
 // is the exact answer unless its fraction is exactly one half (a tie, or too
 // close to tell), where this returns false.
 bool NearestInteger(double scaled, uint64_t& integer) {
-  const auto whole = static_cast<int64_t>(scaled);  // truncation is floor here
+  const auto whole = static_cast<int64_t>(scaled);              // truncation is floor here
   const double fraction = scaled - static_cast<double>(whole);  // exact
   if (fraction == 0.5) return false;
   integer = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
@@ -247,8 +247,9 @@ struct FixedText {
   size_t point;  // index of the ".", or of the end without one
   bool runBeforeLast;
 };
-[[gnu::always_inline]] inline FixedText WriteFixed(bool negative, double magnitude, uint64_t digits, int scale,
-                                                   int wholeDigits, char* buffer, size_t capacity) {
+[[gnu::always_inline]] inline FixedText WriteFixed(bool negative, double magnitude, uint64_t digits,
+                                                   int scale, int wholeDigits, char* buffer,
+                                                   size_t capacity) {
   // With w = floor(magnitude), magnitude * 10^scale lies in [w * 10^scale,
   // (w + 1) * 10^scale], bounds that are doubles, so digits does as well:
   // the integer part is w, or w + 1 when rounding carried into it.
@@ -287,7 +288,8 @@ constexpr int kFastPrecision = 15;
 // subnormal, non-finite) or the text does not fit: the caller then formats
 // to the precision.
 template <typename Real>
-[[gnu::always_inline]] inline FixedText ScaledFixed(Real value, char* buffer, size_t capacity, int precision) {
+[[gnu::always_inline]] inline FixedText ScaledFixed(Real value, char* buffer, size_t capacity,
+                                                    int precision) {
   if (precision < 1 || precision > kFastPrecision) return {0, 0, false};
   // Also false for zero, subnormals, infinities and NaN.
   const double magnitude = std::fabs(static_cast<double>(value));
@@ -373,8 +375,8 @@ size_t ShortestFast(double value, char* buffer, size_t capacity) {
   const int unpadded = scale - StripZeros(significant);
   const int digitCount = DigitCount(significant);
   const int exponent = digitCount - 1 - unpadded;  // of the first digit
-  const size_t fixedLength = static_cast<size_t>(std::max(exponent, 0) + 1) +
-                             (unpadded > 0 ? static_cast<size_t>(unpadded) + 1 : 0);
+  const size_t fixedLength =
+      static_cast<size_t>(std::max(exponent, 0) + 1) + (unpadded > 0 ? static_cast<size_t>(unpadded) + 1 : 0);
   const size_t scientificLength = static_cast<size_t>(digitCount) + (digitCount > 1 ? 1 : 0) + 4;
   if (fixedLength > scientificLength) {
     return WriteScientific(negative, significant, digitCount, exponent, buffer, capacity);
@@ -384,7 +386,8 @@ size_t ShortestFast(double value, char* buffer, size_t capacity) {
   }
   if (magnitude >= 0x1p53) return 0;
   // An integer below 2^53, so digits * 10^-scale is its exact value.
-  return WriteFixed(negative, magnitude, static_cast<uint64_t>(magnitude), 0, exponent + 1, buffer, capacity).length;
+  return WriteFixed(negative, magnitude, static_cast<uint64_t>(magnitude), 0, exponent + 1, buffer, capacity)
+      .length;
 }
 
 // Formats to the precision where ScaledFixed does not apply.
