@@ -167,15 +167,15 @@ bool NearestInteger(double scaled, uint64_t& integer) {
   return true;
 }
 
-// For 5^k, k < 20: its inverse modulo 2^64 and the largest quotient. n is a
-// multiple of 5^k exactly when n * inverse mod 2^64 <= that quotient, and
+// For 5^k, k <= 8: its inverse modulo 2^64 and the largest quotient. n is
+// a multiple of 5^k exactly when n * inverse mod 2^64 <= that quotient, and
 // then the product is n / 5^k.
 struct PowerOf5 {
   uint64_t inverse;
   uint64_t maxQuotient;
 };
 constexpr auto kPowersOf5 = [] {
-  std::array<PowerOf5, 20> powers{};
+  std::array<PowerOf5, 9> powers{};
   uint64_t power = 1;
   for (PowerOf5& entry : powers) {
     uint64_t inverse = power;  // right in 3 low bits; each step doubles them
@@ -186,16 +186,19 @@ constexpr auto kPowersOf5 = [] {
   return powers;
 }();
 
-// Removes the trailing decimal zeros of 0 < n < 10^19; returns how many. Ten
-// divides n as often as both two and five do: the count is the largest k up
-// to its binary trailing zeros with 5^k dividing n, and the division by
-// 10^k is exact, so a shift and a multiplication do it.
+// Removes the trailing decimal zeros of 0 < n <= 10^15 (at most 15); returns
+// how many. Steps of 8, 4, 2 and 1 zeros, each taken when 2^k and 5^k divide
+// what is left; the division by 10^k is then exact, a shift and a
+// multiplication. Selects rather than branches, as the count varies.
 [[gnu::always_inline]] inline int StripZeros(uint64_t& n) {
-  // n < 10^19 has at most 18 trailing decimal zeros.
-  int zeros = std::countr_zero(n);
-  if (zeros >= static_cast<int>(kPowersOf5.size())) zeros = static_cast<int>(kPowersOf5.size()) - 1;
-  while (n * kPowersOf5[zeros].inverse > kPowersOf5[zeros].maxQuotient) --zeros;
-  n = (n >> zeros) * kPowersOf5[zeros].inverse;
+  int zeros = 0;
+  for (const int step : {8, 4, 2, 1}) {
+    const uint64_t quotient = (n >> step) * kPowersOf5[step].inverse;
+    const bool divides =
+        (n & ((uint64_t{1} << step) - 1)) == 0 && quotient <= kPowersOf5[step].maxQuotient;
+    n = divides ? quotient : n;
+    zeros += divides ? step : 0;
+  }
   return zeros;
 }
 
