@@ -194,8 +194,7 @@ constexpr auto kPowersOf5 = [] {
   int zeros = 0;
   for (const int step : {8, 4, 2, 1}) {
     const uint64_t quotient = (n >> step) * kPowersOf5[step].inverse;
-    const bool divides =
-        (n & ((uint64_t{1} << step) - 1)) == 0 && quotient <= kPowersOf5[step].maxQuotient;
+    const bool divides = (n & ((uint64_t{1} << step) - 1)) == 0 && quotient <= kPowersOf5[step].maxQuotient;
     n = divides ? quotient : n;
     zeros += divides ? step : 0;
   }
