@@ -1,6 +1,7 @@
 // Number texts of floating-point cells: locale-independent formatting with a
-// significant-digit precision, and the decimal rounding and trimming that
-// shorten texts such as 1234.56999999 to 1234.57.
+// significant-digit precision or the shortest round-trip digits, and the
+// decimal rounding and trimming that shorten texts such as 1234.56999999 to
+// 1234.57.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +34,13 @@ size_t FloatToChars(float value, char* buffer, size_t capacity, unsigned char mi
                     unsigned char precision);
 size_t DoubleToChars(double value, char* buffer, size_t capacity, unsigned char minPlaces,
                      unsigned char precision);
+
+// The shortest text that reads back to `value`, exactly as the plain
+// std::to_chars(buffer, buffer + capacity, value) writes it: fixed notation
+// unless scientific ("1e-05", "1.5e+20") is shorter, "inf", "nan", "-0".
+// Returns the length, 0 when the text does not fit (nothing is written past
+// `capacity`). Faster than the standard library for values whose shortest
+// digits number at most 15; others are handed to it.
+size_t ShortestDoubleToChars(double value, char* buffer, size_t capacity);
 
 }  // namespace MF

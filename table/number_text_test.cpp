@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -226,6 +227,127 @@ TEST(NumberTextTest, MatchesGeneralFormatOverManyValues) {
     const float f =
         std::ldexp(1.0f + static_cast<float>(bits & 0x7FFFFF) * 0x1p-23f, int(bits >> 23) % 37 - 14);
     ExpectGeneralFormat(f, {6, 7, 15});
+  }
+}
+
+// Edges of the fixed-notation fast path: decades and their neighbours, carries
+// that add a digit, the lowest fixed magnitude, both signs.
+TEST(NumberTextTest, MatchesGeneralFormatAtDecadeEdges) {
+  // 0.0001048576 has 2^20 in its places: more binary than decimal trailing zeros.
+  std::vector<double> doubles = {9.5,
+                                 99.5,
+                                 0.00995,
+                                 999999.5,
+                                 9999995,
+                                 0.099999999999995,
+                                 0.00099999999999995,
+                                 1.00000000000001,
+                                 1.000000000009,
+                                 2.0000000000009,
+                                 0.1 + 0.7,
+                                 0.0001048576};
+  for (int exponent = -6; exponent <= 17; ++exponent) {
+    const double power = std::pow(10.0, exponent);
+    double below = power;
+    double above = power;
+    for (int step = 0; step < 3; ++step) {
+      doubles.push_back(below);
+      doubles.push_back(above);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+    }
+  }
+  for (const double d : doubles) {
+    for (const double signed_ : {d, -d}) {
+      ExpectGeneralFormat(signed_, {1, 2, 3, 6, 12, 14, 15, 16, 17});
+      ExpectGeneralFormat(static_cast<float>(signed_), {1, 2, 6, 7});
+    }
+  }
+}
+
+// A buffer too small for the text gives 0 and is not written past its end.
+TEST(NumberTextTest, ShortBufferGivesZeroAndStaysInside) {
+  for (const double value : {0.0482864236268, -394.82, 1e-5, 123456.7, 0.1 + 0.2, 1234.56999999}) {
+    const std::string expected = Expected(value, 12, 0);
+    char untrimmed[64];
+    const auto end =
+        std::to_chars(untrimmed, untrimmed + sizeof untrimmed, value, std::chars_format::general, 12).ptr;
+    const auto untrimmedLength = static_cast<size_t>(end - untrimmed);
+    for (size_t capacity = 0; capacity <= untrimmedLength; ++capacity) {
+      char buffer[64];
+      std::memset(buffer, '#', sizeof buffer);
+      const size_t length = MF::DoubleToChars(value, buffer, capacity, 0, 12);
+      if (capacity < untrimmedLength) {
+        EXPECT_EQ(length, 0u) << value << " capacity " << capacity;
+      } else {
+        EXPECT_EQ(std::string(buffer, length), expected) << value;
+      }
+      for (size_t i = capacity; i < sizeof buffer; ++i)
+        ASSERT_EQ(buffer[i], '#') << value << " capacity " << capacity;
+    }
+  }
+}
+
+// ShortestDoubleToChars writes what the plain std::to_chars writes; with a
+// smaller buffer it gives 0 and leaves the bytes past the buffer alone.
+void ExpectShortest(double value) {
+  for (const double signedValue : {value, -value}) {
+    char expected[64];
+    const auto end = std::to_chars(expected, expected + sizeof expected, signedValue).ptr;
+    const auto expectedLength = static_cast<size_t>(end - expected);
+    char buffer[64];
+    const size_t length = MF::ShortestDoubleToChars(signedValue, buffer, sizeof buffer);
+    ASSERT_EQ(std::string_view(buffer, length), std::string_view(expected, expectedLength))
+        << std::hexfloat << signedValue;
+    std::memset(buffer, '#', sizeof buffer);
+    ASSERT_EQ(MF::ShortestDoubleToChars(signedValue, buffer, expectedLength - 1), 0u)
+        << std::hexfloat << signedValue;
+    for (size_t i = expectedLength - 1; i < sizeof buffer; ++i)
+      ASSERT_EQ(buffer[i], '#') << std::hexfloat << signedValue;
+    ASSERT_EQ(MF::ShortestDoubleToChars(signedValue, buffer, expectedLength), expectedLength);
+  }
+}
+
+TEST(ShortestDoubleToCharsTest, MatchesToCharsOnEdgeCases) {
+  const double cases[] = {0.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                          std::numeric_limits<double>::infinity(), std::nan(""),
+                          // fixed and scientific of equal or nearly equal length
+                          0.001, 0.0001, 0.0012, 0.00001234, 1e5, 12e4, 1e10, 1234567e10,
+                          123456789012345680000.0,
+                          // integers above 2^53 printed in fixed notation
+                          12345678901234500000.0, 123456789012e8, 9007199254740992.0, 9007199254740994.0,
+                          9007199254740991.0, 1e15, 1e16, 1e17, 123456789012345.0, 1234567890123456.0,
+                          // 15 digits and the 16- and 17-digit values next to them
+                          0.1 + 0.2, 0.3, 394.82, 0.0482864236268, 1.00000000000001, 9.99999999999999,
+                          999999999999999.0, 0.1 + 0.7, 2.675, 1.5,
+                          // edges of the decade table
+                          1e-8, 1e-7, 1e-6, 1e22, 1e23, 1e36, 1e37, 9.999999999999999e36};
+  for (const double value : cases) ExpectShortest(value);
+}
+
+TEST(ShortestDoubleToCharsTest, MatchesToCharsOverManyValues) {
+  std::mt19937_64 random(20261217);
+  for (int exponent = -30; exponent <= 30; ++exponent) {
+    double below = std::pow(10.0, exponent);
+    double above = below;
+    for (int step = 0; step < 4; ++step) {
+      ExpectShortest(below);
+      ExpectShortest(above);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = random();
+    ExpectShortest(std::bit_cast<double>(bits & ~(uint64_t{1} << 63)));  // any pattern
+    // A random mantissa across the decades the fast path handles.
+    ExpectShortest(std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, int(bits % 50) - 10));
+    const auto k = static_cast<double>(bits % 10000000000);
+    ExpectShortest(k / 100);                                                           // money-like
+    ExpectShortest(k / std::pow(10.0, int(bits >> 58) % 23));                          // k / 10^n
+    ExpectShortest(static_cast<double>(bits % 100000 * 100000) / 1e5);                 // five places
+    ExpectShortest(static_cast<double>(1000000000000000 + bits % 99000000000000000));  // 1e15..1e17
+    ExpectShortest(9007199254740992.0 + static_cast<double>(int(bits % 64) - 32));     // 2^53 +- 32
   }
 }
 
