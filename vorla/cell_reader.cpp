@@ -8,6 +8,7 @@
 
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
+#include "table/number_text.h"
 
 namespace Vorla {
 
@@ -18,12 +19,17 @@ static_assert(CellReader::kBufferSize >= 32);
 
 template <typename Number>
 CellView NumberView(Number value, char* buffer) {
-  const auto end = std::to_chars(buffer, buffer + CellReader::kBufferSize, value).ptr;
+  size_t length;
+  if constexpr (std::is_same_v<Number, double>) {
+    length = MF::ShortestDoubleToChars(value, buffer, CellReader::kBufferSize);
+  } else {
+    length = static_cast<size_t>(std::to_chars(buffer, buffer + CellReader::kBufferSize, value).ptr - buffer);
+  }
   CellKind kind = CellKind::kNumber;
   if constexpr (std::is_floating_point_v<Number>) {
     if (!std::isfinite(value)) kind = CellKind::kNonFinite;
   }
-  return {kind, std::string_view(buffer, static_cast<size_t>(end - buffer))};
+  return {kind, std::string_view(buffer, length)};
 }
 
 }  // namespace
