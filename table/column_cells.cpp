@@ -1,7 +1,6 @@
 // Column views for row loops (see column_cells.h).
 #include "table/column_cells.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "datetime/date_time.h"
@@ -71,17 +70,16 @@ ColumnCells::TextRead ColumnCells::Text(long row, std::string_view& out) const {
 
 size_t ColumnCells::WriteFixed(Kind kind, const IO_Datetimes::DateTimeSpec* dateTime, const unsigned char* cell,
                                char* out) {
-  char* const limit = out + MiniFrad::kMaxFixedText;
   switch (kind) {
     case Kind::kInt32: {
       const auto v = LoadCell<int32_t>(cell);
       if (v == _null_value_int) break;
-      return static_cast<size_t>(std::to_chars(out, limit, v).ptr - out);
+      return MF::IntegerToChars(v, out);
     }
     case Kind::kInt64: {
       const auto v = LoadCell<int64_t>(cell);
       if (v == _null_value_bigint) break;
-      return static_cast<size_t>(std::to_chars(out, limit, v).ptr - out);
+      return MF::IntegerToChars(v, out);
     }
     case Kind::kDateTime: {
       const auto v = LoadCell<int64_t>(cell);

@@ -147,7 +147,7 @@ int DecadeOf(double magnitude) {
   return magnitude >= kDecades[exponent - kLowestDecade + 1] ? exponent + 1 : exponent;
 }
 
-// Number of decimal digits of n, 1 <= n < 10^16.
+// Number of decimal digits of n, 0 for 0.
 int DigitCount(uint64_t n) {
   const int estimate = (std::bit_width(n) * 1233) >> 12;
   return estimate + (n >= kIntegerPowersOf10[estimate] ? 1 : 0);
@@ -459,6 +459,18 @@ void FloatToString(float value, std::string& out, unsigned char minPlaces, unsig
 
 void DoubleToString(double value, std::string& out, unsigned char minPlaces, unsigned char precision) {
   RealToString(value, out, kDoubleTextBuffer, minPlaces, precision);
+}
+
+size_t IntegerToChars(int64_t value, char* out) {
+  auto magnitude = static_cast<uint64_t>(value);
+  char* digits = out;
+  if (value < 0) {
+    *digits++ = '-';
+    magnitude = 0 - magnitude;  // INT64_MIN included
+  }
+  const int count = std::max(DigitCount(magnitude), 1);
+  WriteDigits(digits + count, magnitude, count);
+  return static_cast<size_t>(digits + count - out);
 }
 
 size_t ShortestDoubleToChars(double value, char* buffer, size_t capacity) {

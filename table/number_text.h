@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace MF {
@@ -34,6 +35,11 @@ size_t FloatToChars(float value, char* buffer, size_t capacity, unsigned char mi
                     unsigned char precision);
 size_t DoubleToChars(double value, char* buffer, size_t capacity, unsigned char minPlaces,
                      unsigned char precision);
+
+// The decimal text of `value` exactly as std::to_chars writes it, at `out`
+// (room for 20 characters); returns its length. Faster than the standard
+// library for long numbers: eight digits at a time in 32-bit arithmetic.
+size_t IntegerToChars(int64_t value, char* out);
 
 // The shortest text that reads back to `value`, exactly as the plain
 // std::to_chars(buffer, buffer + capacity, value) writes it: fixed notation

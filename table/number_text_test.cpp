@@ -351,4 +351,25 @@ TEST(ShortestDoubleToCharsTest, MatchesToCharsOverManyValues) {
   }
 }
 
+// IntegerToChars writes what std::to_chars writes: every digit count, both signs, the ends.
+TEST(IntegerToCharsTest, MatchesToChars) {
+  std::vector<int64_t> values = {0, 1, -1, 9, 10, 99, 100, std::numeric_limits<int64_t>::min(),
+                                 std::numeric_limits<int64_t>::max(), std::numeric_limits<int32_t>::min()};
+  uint64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+    for (const int64_t near : {static_cast<int64_t>(power) - 1, static_cast<int64_t>(power)}) {
+      values.push_back(near);
+      values.push_back(-near);
+    }
+  }
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 100000; ++i) values.push_back(static_cast<int64_t>(random()) >> (random() % 64));
+  for (const int64_t value : values) {
+    char expected[24];
+    const std::string_view want(expected, static_cast<size_t>(std::to_chars(expected, expected + 24, value).ptr - expected));
+    char out[24];
+    ASSERT_EQ(std::string_view(out, MF::IntegerToChars(value, out)), want) << value;
+  }
+}
+
 }  // namespace

@@ -20,7 +20,9 @@ static_assert(CellReader::kBufferSize >= 32);
 template <typename Number>
 CellView NumberView(Number value, char* buffer) {
   size_t length;
-  if constexpr (std::is_same_v<Number, double>) {
+  if constexpr (std::is_integral_v<Number>) {
+    length = MF::IntegerToChars(value, buffer);
+  } else if constexpr (std::is_same_v<Number, double>) {
     length = MF::ShortestDoubleToChars(value, buffer, CellReader::kBufferSize);
   } else {
     length = static_cast<size_t>(std::to_chars(buffer, buffer + CellReader::kBufferSize, value).ptr - buffer);
