@@ -7,6 +7,7 @@
 #include "vorla/csv.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "vorla/csv_scan.h"
@@ -159,10 +160,29 @@ std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t piec
   return pieces;
 }
 
+namespace {
+
+// True when one of the eight bytes of `word` is `c`: the classic test for a zero byte, exact as
+// a yes or no, on the word with `c` cleared.
+bool HasByte(uint64_t word, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+}
+
+}  // namespace
+
 char* WriteCsvField(char* out, std::string_view text, char delimiter) {
-  // One pass over the bytes: this runs for every text cell of an export or a stream.
+  // One pass over the bytes, eight at a time: this runs for every text cell of an export or a
+  // stream.
   bool quote = text.empty() || text.starts_with(kUtf8Bom);
-  for (size_t i = 0; i < text.size() && !quote; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= text.size() && !quote; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    quote = HasByte(word, '"') || HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, delimiter);
+  }
+  for (; i < text.size() && !quote; ++i) {
     const char c = text[i];
     quote = c == '"' || c == '\r' || c == '\n' || c == delimiter;
   }

@@ -368,6 +368,17 @@ TEST(AppendCsvField, QuotesOnlyWhenNeeded) {
   std::string out;
   Vorla::AppendCsvField(out, "a;b", ';');
   EXPECT_EQ(out, "\"a;b\"");
+  // A byte that needs quotes is found at any place of a longer text, whichever eight bytes it
+  // is read with.
+  for (const char special : {'"', '\r', '\n', ';'}) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'x');
+      text[at] = special;
+      out.clear();
+      Vorla::AppendCsvField(out, text, ';');
+      EXPECT_EQ(out.front(), '"') << int{special} << " at " << at;
+    }
+  }
 }
 
 }  // namespace
