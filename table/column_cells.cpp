@@ -45,7 +45,6 @@ ColumnCells::ColumnCells(const MiniFrad& table, long col) : dateTime_(&kNoDateTi
   cells_ = table.cTile + base;
   stride_ = table.ColStride[col];
   if (kind_ == Kind::kText) {
-    stride_ = MiniFrad::TextStride.first;
     lengths_ = table.cTile + base + table.NbRows * MiniFrad::TextStride.first;
     heap_ = table.cMint;
     heapSize_ = table.cMintSize;

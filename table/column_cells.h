@@ -51,7 +51,7 @@ class ColumnCells {
  private:
   Kind kind_ = Kind::kNone;
   const unsigned char* cells_ = nullptr;    // row 0's cell, or its cMint offset slot for a text
-  int64_t stride_ = 0;                      // bytes from one row's cell to the next
+  int64_t stride_ = 0;                      // bytes from one row's fixed cell to the next
   const unsigned char* lengths_ = nullptr;  // a text column's length slots
   const unsigned char* heap_ = nullptr;     // cMint
   uint64_t heapSize_ = 0;
