@@ -309,6 +309,27 @@ class StreamTest(BrokerTest):
                 self.assertIn(b"sent 300, delivered 300, failed 0, undelivered 0", done.stderr)
                 self.assertEqual([k for k, _ in harness.read_topic_python(broker.address)], expected)
 
+    def test_keyless_rows_keep_their_order_in_every_partition(self):
+        # Without a key, rows go over in batches, each batch whole to the partition keyless
+        # messages stick to for a while (a millisecond here). Read back partition by partition,
+        # every row is there once, each partition holds its rows in sending order, and the run
+        # used more than one partition.
+        rows = 20000
+        table = self.make_table("id\n" + "".join(f"{i}\n" for i in range(rows)))
+        with harness.Broker(forward=False, args=["--partitions", "3"]) as broker:
+            done = subprocess.run([harness.program("vorla"), "stream", table, "--brokers", broker.address,
+                                   "--interval", "0", "--count", str(rows), "--format", "csv",
+                                   "-X", "sticky.partitioning.linger.ms=1"], capture_output=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            records = harness.read_every_partition(broker.address)
+        by_partition = {}
+        for record in records:
+            by_partition.setdefault(record.partition, []).append(int(record.value))
+        self.assertEqual(sorted(i for ids in by_partition.values() for i in ids), list(range(rows)))
+        for partition, ids in by_partition.items():
+            self.assertEqual(ids, sorted(ids), f"partition {partition}")
+        self.assertGreater(len(by_partition), 1)
+
     def test_every_pass_sends_the_same_records(self):
         # A replay without --live encodes each row once and hands the same bytes over in every
         # pass. Three and a half passes from row 2, with a key (one of them null) and, in the

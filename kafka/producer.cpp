@@ -3,9 +3,11 @@
 
 #include <librdkafka/rdkafka.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 namespace Kafka {
 
@@ -64,6 +66,18 @@ uint64_t ConfiguredNumber(const rd_kafka_conf_t* conf, const char* name) {
   return std::strtoull(value, nullptr, 10);
 }
 
+// The setting's value as configured; empty when it was not set.
+std::string ConfiguredText(const rd_kafka_conf_t* conf, const char* name) {
+  char value[256];
+  size_t size = sizeof value;
+  if (rd_kafka_conf_get(conf, name, value, &size) != RD_KAFKA_CONF_OK) return {};
+  return value;
+}
+
+bool Keyless(std::span<const Message> messages) {
+  return std::all_of(messages.begin(), messages.end(), [](const Message& m) { return m.key.data() == nullptr; });
+}
+
 // Lasting messages are taken where they are; others are copied.
 int CopyFlags(const Message& message) {
   return message.lasting ? 0 : RD_KAFKA_MSG_F_COPY;
@@ -89,6 +103,10 @@ std::unique_ptr<Producer> Producer::Create(const ProducerSettings& settings, Set
   std::unique_ptr<Producer> producer(new Producer());
   producer->limits_ = {ConfiguredNumber(conf.get(), "queue.buffering.max.messages"),
                        ConfiguredNumber(conf.get(), "queue.buffering.max.kbytes") * 1024};
+  const auto linger = static_cast<int64_t>(ConfiguredNumber(conf.get(), "sticky.partitioning.linger.ms"));
+  if (StickyPartition::Sticks(ConfiguredText(conf.get(), "partitioner"), linger)) {
+    producer->sticky_.emplace(linger, std::random_device()());
+  }
   // Delivery reports reach the producer object through the instance's opaque; each message's
   // own opaque carries its hand-over time.
   rd_kafka_conf_set_dr_msg_cb(conf.get(), OnDelivery);
@@ -168,7 +186,8 @@ Error Producer::Produce(const Message& message) {
 
 void Producer::ProduceBatch(std::span<Message> messages) {
   batch_.resize(messages.size());
-  void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(NowNs()));
+  const int64_t now = NowNs();
+  void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(now));
   for (size_t i = 0; i < messages.size(); ++i) {
     rd_kafka_message_t& out = batch_[i];
     out = rd_kafka_message_t{};
@@ -180,7 +199,10 @@ void Producer::ProduceBatch(std::span<Message> messages) {
   }
   // rd_kafka_produce_batch takes the topic's lock and reads the clock once per call instead of
   // once per message.
-  const int32_t partition = messages.empty() ? kAnyPartition : messages[0].partition;
+  int32_t partition = messages.empty() ? kAnyPartition : messages[0].partition;
+  // A batch for one partition is queued under one lock; a batch for any runs the partitioner
+  // for every message.
+  if (partition == kAnyPartition && sticky_ && Keyless(messages)) partition = KeylessPartition(now);
   const int flags = messages.empty() ? RD_KAFKA_MSG_F_COPY : CopyFlags(messages[0]);
   rd_kafka_produce_batch(topic_.get(), partition, flags, batch_.data(),
                          static_cast<int>(batch_.size()));
@@ -188,6 +210,34 @@ void Producer::ProduceBatch(std::span<Message> messages) {
     messages[i].error = Error(batch_[i].err);
     CountHandedOver(messages[i], messages[i].error);
   }
+}
+
+int32_t Producer::KeylessPartition(int64_t nowNs) {
+  if (!partitionsLookedUp_) {
+    if (counts_.delivered == 0) return kAnyPartition;
+    partitionsLookedUp_ = true;
+    sticky_->SetCandidates(LedPartitions());
+  }
+  return sticky_->At(nowNs);
+}
+
+std::vector<int32_t> Producer::LedPartitions() const {
+  // The cluster has answered by now, so the lookup takes one round trip; a cluster that does
+  // not answer in time leaves keyless messages to the library's partitioner.
+  constexpr int kLookupTimeoutMs = 1000;
+  std::vector<int32_t> led;
+  const rd_kafka_metadata_t* metadata = nullptr;
+  if (rd_kafka_metadata(producer_.get(), 0, topic_.get(), &metadata, kLookupTimeoutMs) != RD_KAFKA_RESP_ERR_NO_ERROR) {
+    return led;
+  }
+  if (metadata->topic_cnt == 1 && metadata->topics[0].err == RD_KAFKA_RESP_ERR_NO_ERROR) {
+    const rd_kafka_metadata_topic_t& topic = metadata->topics[0];
+    for (int i = 0; i < topic.partition_cnt; ++i) {
+      if (topic.partitions[i].leader >= 0) led.push_back(topic.partitions[i].id);
+    }
+  }
+  rd_kafka_metadata_destroy(metadata);
+  return led;
 }
 
 bool Producer::HasRoomFor(std::span<const Message> messages) const {

@@ -8,10 +8,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kafka/sticky_partition.h"
 
 // librdkafka's handle types, declared here so that callers need not see its header.
 struct rd_kafka_s;
@@ -127,8 +130,10 @@ class Producer {
 
   // Hands the messages over in one call, in order, setting each one's `error` as Produce would
   // return it. A full queue may refuse a message and take a later one: call this only when
-  // HasRoomFor(messages) if the order matters. REQUIRES: every message is
-  // Batchable(), and all have the same partition and are alike in being lasting or not.
+  // HasRoomFor(messages) if the order matters. Keyless messages for any partition all go to the
+  // partition the configured partitioner would stick them to (see sticky_partition.h) once the
+  // topic's partitions are known. REQUIRES: every message is Batchable(), and all have the same
+  // partition and are alike in being lasting or not.
   void ProduceBatch(std::span<Message> messages);
 
   // True when the queue certainly takes all of `messages` now: the messages accepted and not yet
@@ -169,6 +174,10 @@ class Producer {
   Producer() = default;
   static void OnDelivery(rd_kafka_s* handle, const rd_kafka_message_s* message, void* opaque);
   void CountHandedOver(const Message& message, Error error);
+  // The partition of a batch of keyless messages handed over at `nowNs`, or kAnyPartition.
+  int32_t KeylessPartition(int64_t nowNs);
+  // The topic's partitions that have a leader, as the cluster says now; none when it cannot say.
+  std::vector<int32_t> LedPartitions() const;
 
   // Declared before the handles: librdkafka's delivery callback points at this object, and the
   // counts must outlive the handles' release. The topic is released before the producer.
@@ -178,6 +187,10 @@ class Producer {
   uint64_t acceptedBytes_ = 0;  // payload and key bytes of the accepted messages
   uint64_t settledBytes_ = 0;   // those of the settled ones
   QueueLimits limits_;
+  // Set when the configured partitioner sticks keyless messages to a partition. Its candidates
+  // are looked up once, after the first delivery has shown the cluster to be reachable.
+  std::optional<StickyPartition> sticky_;
+  bool partitionsLookedUp_ = false;
   std::unique_ptr<rd_kafka_s, HandleRelease> producer_;
   std::unique_ptr<rd_kafka_topic_s, HandleRelease> topic_;
   // ProduceBatch's librdkafka messages, kept from call to call so that batches allocate nothing.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,9 +311,10 @@ class ProducerRecordTest : public ProducerTest {
     return records;
   }
 
-  std::unique_ptr<Kafka::Producer> NewThreePartitionProducer() {
+  std::unique_ptr<Kafka::Producer> NewThreePartitionProducer(std::vector<std::string> properties = {}) {
     Kafka::SetupFailure failure;
-    auto producer = Kafka::Producer::Create({rd_kafka_mock_cluster_bootstraps(cluster_.get()), {}, kThreePartitions}, failure);
+    auto producer = Kafka::Producer::Create(
+        {rd_kafka_mock_cluster_bootstraps(cluster_.get()), std::move(properties), kThreePartitions}, failure);
     EXPECT_NE(producer, nullptr) << failure.subject << ": " << failure.reason;
     return producer;
   }
@@ -361,6 +363,50 @@ TEST_F(ProducerRecordTest, TimestampHeadersAndPartitionReachTheRecord) {
       EXPECT_TRUE(record.headers.empty());
     }
   }
+}
+
+TEST_F(ProducerRecordTest, KeylessBatchesGoWholeToOnePartitionAndKeepTheirOrder) {
+  // The sticky partition changes every millisecond; batches come every 2 ms.
+  const std::unique_ptr<Kafka::Producer> producer = NewThreePartitionProducer({"sticky.partitioning.linger.ms=1"});
+  ASSERT_NE(producer, nullptr);
+  // One delivery first: keyless batches are placed by the producer once the cluster has answered.
+  ASSERT_TRUE(producer->Produce({"first", {}, {}}).IsNone());
+  ASSERT_TRUE(producer->WaitForDeliveries(10000));
+  constexpr int kBatches = 60;
+  constexpr int kBatchSize = 10;
+  std::vector<std::string> values;
+  for (int b = 0; b < kBatches; ++b) {
+    for (int m = 0; m < kBatchSize; ++m) values.push_back(std::to_string(b * kBatchSize + m));
+  }
+  for (int b = 0; b < kBatches; ++b) {
+    std::vector<Kafka::Message> batch;
+    for (int m = 0; m < kBatchSize; ++m) batch.push_back({values[b * kBatchSize + m], {}, {}});
+    ASSERT_TRUE(producer->HasRoomFor(batch));
+    producer->ProduceBatch(batch);
+    for (const Kafka::Message& message : batch) EXPECT_TRUE(message.error.IsNone()) << message.error.Text();
+    producer->Poll(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(producer->WaitForDeliveries(10000));
+  EXPECT_EQ(producer->Counts().delivered, 1u + kBatches * kBatchSize);
+
+  std::map<int, int32_t> batchPartition;  // batch -> the partition its first record is in
+  std::map<int32_t, int> lastInPartition;  // partition -> the last message number read from it
+  size_t read = 0;
+  for (const FullRecord& record : ReadAll(1 + kBatches * kBatchSize)) {
+    if (record.value == "first") continue;
+    ++read;
+    const int number = std::stoi(record.value);
+    const auto [at, isNew] = batchPartition.emplace(number / kBatchSize, record.partition);
+    EXPECT_EQ(at->second, record.partition) << "message " << number << " is not with the rest of its batch";
+    const auto last = lastInPartition.find(record.partition);
+    if (last != lastInPartition.end()) {
+      EXPECT_GT(number, last->second) << "out of order in partition " << record.partition;
+    }
+    lastInPartition[record.partition] = number;
+  }
+  EXPECT_EQ(read, values.size());
+  EXPECT_GT(lastInPartition.size(), 1u) << "every batch went to one partition";
 }
 
 TEST(ProducerPurgeTest, PurgeSettlesWhatCouldNotBeSentAsFailed) {
