@@ -16,7 +16,10 @@
 
 All producers run on the producer library's defaults (linger.ms 5, batch.num.messages 10000,
 queue.buffering.max.messages 100000, acks all) plus enable.idempotence=true, which vorla sets by
-default and the others are given, and all wait for every delivery.
+default and the others are given, and all wait for every delivery. An unpaced vorla stream also
+sets linger.ms=50: the floor is given it too, being the library with vorla's settings; kcat runs
+on its own defaults, as a new user runs it, and once more with vorla's settings (kcat -P tuned)
+for a like-for-like view.
 """
 
 import argparse
@@ -31,6 +34,7 @@ import time
 from side_by_side import harness, make_csv, medians, print_medians, timed, timed_together
 
 IDEMPOTENT = ["-X", "enable.idempotence=true"]  # vorla stream's default, given to the others
+UNPACED = [*IDEMPOTENT, "-X", "linger.ms=50"]  # an unpaced vorla stream's settings
 FORMATS = {"messages": "messages", "json": "jsonl", "csv": "csv"}  # stream format -> export format
 
 
@@ -69,14 +73,16 @@ def compare_formats(opts, vorla, table, work):
         vorla_run = against_fresh_broker([vorla, "stream", table, "--brokers", "BROKER", "--interval", "0",
                                           "--format", stream_format, "--count", str(count)])
         kcat_run = against_fresh_broker(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC, *IDEMPOTENT])
-        floor_run = against_fresh_broker([floor, "BROKER", harness.TOPIC, once, str(count), *IDEMPOTENT])
+        tuned_kcat_run = against_fresh_broker(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC, *UNPACED])
+        floor_run = against_fresh_broker([floor, "BROKER", harness.TOPIC, once, str(count), *UNPACED])
         figures = medians({"vorla stream": vorla_run, "kcat -P": lambda: kcat_run(messages),
-                           "floor": floor_run}, opts.repeats)
+                           "kcat -P tuned": lambda: tuned_kcat_run(messages), "floor": floor_run}, opts.repeats)
         print(f"--format {stream_format} (mean payload {mean_bytes:.0f} bytes)")
         print_medians(count, "msg/s", figures, opts.repeats)
-        v, k, f = (figures[n] for n in ("vorla stream", "kcat -P", "floor"))
+        v, k, t, f = (figures[n] for n in ("vorla stream", "kcat -P", "kcat -P tuned", "floor"))
         print(f"  vorla / kcat: rate {k['wall'] / v['wall']:.2f}x, CPU {v['cpu'] / k['cpu']:.2f}x;   "
-              f"CPU per message: vorla {v['cpu'] / count * 1e9:.0f} ns, kcat {k['cpu'] / count * 1e9:.0f} ns, "
+              f"vorla / kcat tuned: rate {t['wall'] / v['wall']:.2f}x, CPU {v['cpu'] / t['cpu']:.2f}x")
+        print(f"  CPU per message: vorla {v['cpu'] / count * 1e9:.0f} ns, kcat {k['cpu'] / count * 1e9:.0f} ns, "
               f"floor {f['cpu'] / count * 1e9:.0f} ns;   vorla / floor {v['cpu'] / f['cpu']:.2f}x, "
               f"kcat / floor {k['cpu'] / f['cpu']:.2f}x")
 

@@ -75,7 +75,8 @@ int RunVorla(int argc, char** argv) {
   streamCmd->add_option("--brokers", stream.brokers, std::string("Bootstrap brokers (default ") + KafkaDefaults::kBrokers + ")");
   streamCmd->add_option("--topic", stream.topic, std::string("Topic (default ") + KafkaDefaults::kTopic + ")");
   CLI::Option* interval = streamCmd->add_option("--interval", stream.intervalMs,
-                                                 "Milliseconds between messages (default 100; 0: no pause)");
+                                                 "Milliseconds between messages (default 100; 0: no pause, as fast as the producer "
+                                                 "takes them, with linger.ms=50 unless -X sets it)");
   CLI::Option* rate = streamCmd->add_option_function<double>(
       "--rate", [&stream](double r) { stream.rate = r; },
       "Messages per second, fractional, on exact due times (instead of --interval)");

@@ -27,6 +27,7 @@
 #include "vorla/event_time.h"
 #include "vorla/instances.h"
 #include "vorla/message_sink.h"
+#include "vorla/producer_properties.h"
 #include "vorla/row_formats.h"
 #include "vorla/schedule.h"
 #include "vorla/stream_stats.h"
@@ -504,28 +505,6 @@ bool MakePlan(const StreamOptions& options, const MiniFrad& table, StreamPlan& p
     }
   }
   return true;
-}
-
-// The producer's settings: the user's, after idempotence (acks from all in-sync replicas,
-// retries without duplicates, order kept per partition) unless the user chose otherwise: a
-// setting of enable.idempotence, or acks other than all, which librdkafka refuses to combine
-// with it.
-std::vector<std::string> ProducerProperties(const StreamOptions& options) {
-  bool userChose = false;
-  for (const std::string& property : options.properties) {
-    const std::string_view text = property;
-    const size_t equals = text.find('=');
-    const std::string_view name = text.substr(0, equals);
-    const std::string_view value = equals == std::string_view::npos ? "" : text.substr(equals + 1);
-    if (name == "enable.idempotence" ||
-        ((name == "acks" || name == "request.required.acks") && value != "all" && value != "-1")) {
-      userChose = true;
-    }
-  }
-  std::vector<std::string> properties;
-  if (!userChose) properties.emplace_back("enable.idempotence=true");
-  properties.insert(properties.end(), options.properties.begin(), options.properties.end());
-  return properties;
 }
 
 // This instance's share: --instance, else $VORLA_INSTANCE, else the whole table. None, with
