@@ -1,10 +1,12 @@
 // The payload encoders of vorla stream and export, per row of the shared mixed table: the row
 // message, strict JSON and a CSV record, in the same run, each reusing its output string as
 // the stream command does. The row message encoder called directly shows what choosing the
-// format at run time costs.
+// format at run time costs; rows encoded together show what writing a batch column by column
+// gains.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/mixed_table.h"
 #include "kafka/row_message.h"
@@ -47,5 +49,24 @@ void BM_RowMessageEncoderDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RowMessageEncoderDirect);
+
+// Rows encoded 64 at a time, as an unpaced stream encodes its batches; per row.
+void BM_RowEncoderRowsTogether(benchmark::State& state, Vorla::RowFormat format) {
+  if (!Table().loaded) return state.SkipWithError("table did not load");
+  constexpr long kTogether = 64;
+  static_assert(kRows % kTogether == 0);
+  const Vorla::RowEncoder encoder(Table().table, format);
+  std::vector<std::string> out(kTogether);
+  long row = 0;
+  for (auto _ : state) {
+    if (!encoder.EncodeRows(row, out)) return state.SkipWithError("a row did not encode");
+    benchmark::DoNotOptimize(out.data());
+    row = row + kTogether < kRows ? row + kTogether : 0;
+  }
+  state.SetItemsProcessed(state.iterations() * kTogether);
+}
+BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, messages, Vorla::RowFormat::kMessages);
+BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, json, Vorla::RowFormat::kJson);
+BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, csv, Vorla::RowFormat::kCsv);
 
 }  // namespace

@@ -72,6 +72,32 @@ void PutQuoted(StringCursor& out, std::string_view text) {
   out.Put('"');
 }
 
+// Writes the cell of `row`, which lies inside the table, with room made for a fixed cell.
+void PutCell(StringCursor& out, const ColumnCells& cells, long row) {
+  std::string_view text;
+  switch (cells.CellKind()) {
+    case ColumnCells::Kind::kNone:
+      out.Put("NULL", 4);
+      break;
+    case ColumnCells::Kind::kText:
+      switch (cells.Text(row, text)) {
+        case ColumnCells::TextRead::kOutside:
+          out.Put("NULL", 4);
+          break;
+        case ColumnCells::TextRead::kNull:
+          PutQuoted(out, "NULL");
+          break;
+        case ColumnCells::TextRead::kText:
+          PutQuoted(out, text);
+          break;
+      }
+      break;
+    default:
+      out.At() += cells.WriteFixed(row, out.At());
+      break;
+  }
+}
+
 }  // namespace
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -120,7 +146,6 @@ void Encoder::EncodeRow(long row, std::string& message, const CellShift* shift) 
     out.PutShort(names_.data() + nameStart, nameSize);
     nameStart = nameEnds_[c];
     const ColumnCells& cells = columns_[c];
-    std::string_view text;
     if constexpr (kShifted) {
       if (static_cast<long>(c) == shift->column) {
         if (cells.CellKind() == ColumnCells::Kind::kText) {
@@ -136,43 +161,55 @@ void Encoder::EncodeRow(long row, std::string& message, const CellShift* shift) 
       out.Put("NULL", 4);
       continue;
     }
-    switch (cells.CellKind()) {
-      case ColumnCells::Kind::kNone:
-        out.Put("NULL", 4);
-        break;
-      case ColumnCells::Kind::kText:
-        switch (cells.Text(row, text)) {
-          case ColumnCells::TextRead::kOutside:
-            out.Put("NULL", 4);
-            break;
-          case ColumnCells::TextRead::kNull:
-            PutQuoted(out, "NULL");
-            break;
-          case ColumnCells::TextRead::kText:
-            PutQuoted(out, text);
-            break;
+    if constexpr (kShifted) {
+      if (cells.CellKind() == ColumnCells::Kind::kDateTime && shift->dateTimeNs != 0) {
+        const auto value = LoadCell<int64_t>(cells.Cell(row));
+        if (value != _null_value_bigint) {
+          IO_Datetimes::DateTime dt;
+          dt.FromDatetime64_ns(value + shift->dateTimeNs);
+          out.At() += cells.DateTime().DatetimeToChars(dt, out.At());
+          continue;
         }
-        break;
-      case ColumnCells::Kind::kDateTime:
-        if constexpr (kShifted) {
-          const auto value = LoadCell<int64_t>(cells.Cell(row));
-          if (shift->dateTimeNs != 0 && value != _null_value_bigint) {
-            IO_Datetimes::DateTime dt;
-            dt.FromDatetime64_ns(value + shift->dateTimeNs);
-            out.At() += cells.DateTime().DatetimeToChars(dt, out.At());
-            break;
-          }
-        }
-        out.At() += cells.WriteFixed(row, out.At());
-        break;
-      default:
-        out.At() += cells.WriteFixed(row, out.At());
-        break;
+      }
     }
+    PutCell(out, cells, row);
   }
   out.Reserve(1);
   out.Put('}');
   out.Finish();
+}
+
+void Encoder::EncodeRows(long first, std::span<std::string> messages) const {
+  const auto count = static_cast<long>(messages.size());
+  if (first < 0 || count > table_.NbRows - first || table_.cTile == nullptr) {
+    for (long i = 0; i < count; ++i) Encode(first + i, messages[static_cast<size_t>(i)]);
+    return;
+  }
+  std::vector<StringCursor> cursors;
+  cursors.reserve(messages.size());
+  for (std::string& message : messages) {
+    StringCursor& out = cursors.emplace_back(message);
+    out.Reserve(2);
+    out.Put('{');
+  }
+  size_t nameStart = 0;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const size_t nameSize = nameEnds_[c] - nameStart;
+    const char* name = names_.data() + nameStart;
+    const ColumnCells& cells = columns_[c];
+    for (long i = 0; i < count; ++i) {
+      StringCursor& out = cursors[static_cast<size_t>(i)];
+      out.Reserve(nameSize + MiniFrad::kMaxFixedText);
+      out.PutShort(name, nameSize);
+      PutCell(out, cells, first + i);
+    }
+    nameStart = nameEnds_[c];
+  }
+  for (StringCursor& out : cursors) {
+    out.Reserve(1);
+    out.Put('}');
+    out.Finish();
+  }
 }
 
 void Encode(const MiniFrad& table, long row, std::string& message) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ class Encoder {
   void Encode(long row, std::string& message) const;
   // The same with the cells changed by `shift`.
   void Encode(long row, std::string& message, const CellShift& shift) const;
+  // Encodes rows first, first + 1, ... into `messages`, as Encode encodes each, but column by
+  // column: the way a column's cells are written is chosen once per column rather than once per
+  // cell, which a processor predicts far better.
+  void EncodeRows(long first, std::span<std::string> messages) const;
 
  private:
   // The one encoding loop; the plain one pays nothing for shifting.

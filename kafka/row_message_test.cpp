@@ -5,6 +5,8 @@
 #include <bit>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "table/mini_frad.h"
 #include "testing/alloc_count.h"
@@ -88,6 +90,43 @@ TEST_F(RowMessageTest, ARowOutsideTheTableIsAllNull) {
   TableBuilder b(1);
   b.Int32("id", {7}).Text("name", {"x"}).DateTime("t", {0}, "yyyy-mm-dd");
   for (const long row : {-1L, 1L}) EXPECT_EQ(EncodeRow(b, row), R"({"id":NULL,"name":NULL,"t":NULL})") << row;
+}
+
+TEST_F(RowMessageTest, RowsEncodedTogetherMatchRowsEncodedOneByOne) {
+  // Every kind, nulls, a null and an empty text, texts that need escapes and texts of varied
+  // lengths, so that each row's message grows differently from column to column.
+  const double doubleNull = std::bit_cast<double>(_null_value_bigfloat);
+  TableBuilder b(5);
+  b.Int32("i", {1, _null_value_int, -7, 42, 0})
+      .Text("t", {"plain", TableBuilder::NullText(), "", "quote \" and \\", std::string(300, 'x')})
+      .Int64("l", {1L << 40, _null_value_bigint, -1, 0, 5})
+      .Float("f", {0.5f, 1.25f, -3.0f, 0.1f, 7.0f})
+      .Double("d", {0.25, doubleNull, 1234.56999999, -0.001, 1e300})
+      .DateTime("when", {0, _null_value_bigint, 1706702400000000000, 1, 86400000000000}, "yyyy-mm-dd HH:mm:ss")
+      .Text("last", {"a\nb", "", "z", TableBuilder::NullText(), "tab\there"});
+  stream_ = ByteStream(false);
+  b.AddRecords(stream_);
+  ASSERT_TRUE(table_.Load(&stream_, true));
+  const RowMessage::Encoder encoder(table_);
+  // Whole table, a middle run, one row, and runs that reach outside the table.
+  for (const auto& [first, count] : {std::pair{0L, 5L}, {1L, 3L}, {4L, 1L}, {3L, 4L}, {-2L, 3L}}) {
+    std::vector<std::string> together(static_cast<size_t>(count), std::string(3, '?'));
+    encoder.EncodeRows(first, together);
+    for (long i = 0; i < count; ++i) {
+      std::string alone;
+      encoder.Encode(first + i, alone);
+      EXPECT_EQ(together[static_cast<size_t>(i)], alone) << "row " << first + i << " of " << first << "+" << count;
+    }
+  }
+}
+
+TEST_F(RowMessageTest, RowsEncodedTogetherRenderTextOutsideTheHeapAsNull) {
+  stream_ = ByteStream(false);
+  testsupport::AddTableWithTextOutsideTheHeap(stream_);
+  ASSERT_TRUE(table_.Load(&stream_, true));
+  std::vector<std::string> messages(2);
+  RowMessage::Encoder(table_).EncodeRows(0, messages);
+  EXPECT_EQ(messages, (std::vector<std::string>{R"({"t":NULL})", R"({"t":"cd"})"}));
 }
 
 TEST(EscapeTest, SevenBytesGetABackslashAndStayRaw) {

@@ -2,6 +2,7 @@
 #include "vorla/row_formats.h"
 
 #include <type_traits>
+#include <vector>
 
 #include "text/string_cursor.h"
 #include "vorla/csv.h"
@@ -67,61 +68,94 @@ bool JsonRowEncoder::Encode(long row, std::string& out, const RowMessage::CellSh
   StringCursor cursor(out);
   cursor.Reserve(1);
   cursor.Put('{');
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
-  CellView cell;
-  size_t nameStart = 0;
   bool read = true;
-  for (size_t c = 0; c < nameEnds_.size() && read; ++c) {
-    const size_t nameSize = nameEnds_[c] - nameStart;
-    // A number is rendered straight into the output, after the name.
-    cursor.Reserve(nameSize + CellReader::kBufferSize);
-    cursor.PutShort(names_.data() + nameStart, nameSize);
-    nameStart = nameEnds_[c];
-    char* const buffer = cells_.IsTextColumn(c) ? textBuffer : cursor.At();
-    read = ReadShifted(cells_, c, row, shift, buffer, cell);
-    if (!read) break;
-    switch (cell.kind) {
-      case CellKind::kNumber:
-        PutNumber(cursor, cell.text);
-        break;
-      case CellKind::kText:
-        cursor.Reserve(JsonStringRoom(cell.text.size()));
-        cursor.At() = WriteJsonString(cursor.At(), cell.text);
-        break;
-      case CellKind::kNull:
-      case CellKind::kNonFinite:
-        cursor.Put("null", 4);
-        break;
-    }
-  }
+  for (size_t c = 0; c < nameEnds_.size() && read; ++c) read = PutCell(cursor, c, row, shift);
   cursor.Reserve(1);
   cursor.Put('}');
   cursor.Finish();
   return read;
 }
 
+bool JsonRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
+  std::vector<StringCursor> cursors(out.begin(), out.end());
+  for (StringCursor& cursor : cursors) {
+    cursor.Reserve(1);
+    cursor.Put('{');
+  }
+  for (size_t c = 0; c < nameEnds_.size(); ++c) {
+    for (size_t i = 0; i < cursors.size(); ++i) {
+      if (!PutCell(cursors[i], c, first + static_cast<long>(i), {})) return false;
+    }
+  }
+  for (StringCursor& cursor : cursors) {
+    cursor.Reserve(1);
+    cursor.Put('}');
+    cursor.Finish();
+  }
+  return true;
+}
+
+bool JsonRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const {
+  const size_t nameStart = col == 0 ? 0 : nameEnds_[col - 1];
+  const size_t nameSize = nameEnds_[col] - nameStart;
+  // A number is rendered straight into the output, after the name.
+  cursor.Reserve(nameSize + CellReader::kBufferSize);
+  cursor.PutShort(names_.data() + nameStart, nameSize);
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
+  char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
+  CellView cell;
+  if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
+  switch (cell.kind) {
+    case CellKind::kNumber:
+      PutNumber(cursor, cell.text);
+      break;
+    case CellKind::kText:
+      cursor.Reserve(JsonStringRoom(cell.text.size()));
+      cursor.At() = WriteJsonString(cursor.At(), cell.text);
+      break;
+    case CellKind::kNull:
+    case CellKind::kNonFinite:
+      cursor.Put("null", 4);
+      break;
+  }
+  return true;
+}
+
 CsvRowEncoder::CsvRowEncoder(const MiniFrad& table) : cells_(table) {}
 
 bool CsvRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
   StringCursor cursor(out);
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
-  CellView cell;
   bool read = true;
-  for (size_t c = 0; c < cells_.Columns() && read; ++c) {
-    cursor.Reserve(1 + CellReader::kBufferSize);
-    if (c != 0) cursor.Put(',');
-    char* const buffer = cells_.IsTextColumn(c) ? textBuffer : cursor.At();
-    read = ReadShifted(cells_, c, row, shift, buffer, cell);
-    if (!read) break;
-    if (cell.kind == CellKind::kText) {
-      cursor.Reserve(CsvFieldRoom(cell.text.size()));
-      cursor.At() = WriteCsvField(cursor.At(), cell.text, ',');
-    } else {
-      PutNumber(cursor, cell.text);  // a null is the empty field
-    }
-  }
+  for (size_t c = 0; c < cells_.Columns() && read; ++c) read = PutCell(cursor, c, row, shift);
   cursor.Finish();
   return read;
+}
+
+bool CsvRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
+  std::vector<StringCursor> cursors(out.begin(), out.end());
+  for (size_t c = 0; c < cells_.Columns(); ++c) {
+    for (size_t i = 0; i < cursors.size(); ++i) {
+      if (!PutCell(cursors[i], c, first + static_cast<long>(i), {})) return false;
+    }
+  }
+  for (StringCursor& cursor : cursors) cursor.Finish();
+  return true;
+}
+
+bool CsvRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const {
+  cursor.Reserve(1 + CellReader::kBufferSize);
+  if (col != 0) cursor.Put(',');
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
+  char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
+  CellView cell;
+  if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
+  if (cell.kind == CellKind::kText) {
+    cursor.Reserve(CsvFieldRoom(cell.text.size()));
+    cursor.At() = WriteCsvField(cursor.At(), cell.text, ',');
+  } else {
+    PutNumber(cursor, cell.text);  // a null is the empty field
+  }
+  return true;
 }
 
 RowEncoder::RowEncoder(const MiniFrad& table, RowFormat format) : encoder_(MakeEncoder(table, format)) {}
@@ -139,6 +173,19 @@ bool RowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift*
           return true;
         } else {
           return encoder.Encode(row, out, shift == nullptr ? RowMessage::CellShift{} : *shift);
+        }
+      },
+      encoder_);
+}
+
+bool RowEncoder::EncodeRows(long first, std::span<std::string> out) const {
+  return std::visit(
+      [first, out](const auto& encoder) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, RowMessage::Encoder>) {
+          encoder.EncodeRows(first, out);
+          return true;
+        } else {
+          return encoder.EncodeRows(first, out);
         }
       },
       encoder_);

@@ -10,12 +10,14 @@
 // The JSON and CSV encoders take their cells from a CellReader (cell_reader.h).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "kafka/row_message.h"
+#include "text/string_cursor.h"
 #include "vorla/cell_reader.h"
 
 class MiniFrad;
@@ -35,13 +37,21 @@ bool ParseRowFormat(std::string_view name, RowFormat& out);
 // (a row outside the table, a text outside the text heap); `out` then holds a part of the row.
 // The messages encoder writes NULL for what it cannot read and never fails. Each Encode takes
 // an optional RowMessage::CellShift (kafka/row_message.h): the row's cells changed as it says.
+// EncodeRows encodes rows first, first + 1, ... into the strings of `out` as Encode encodes each
+// (without a shift), but column by column: how a column's cells are written is then decided
+// once per column rather than once per cell, which a processor predicts far better. It returns
+// false when a row cannot be read; the strings then hold parts of rows.
 
 class JsonRowEncoder {
  public:
   explicit JsonRowEncoder(const MiniFrad& table);
   bool Encode(long row, std::string& out, const RowMessage::CellShift& shift = {}) const;
+  bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
+  // Writes the `"name":value` piece of cell (col, row); false when it cannot be read.
+  bool PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const;
+
   CellReader cells_;
   std::string names_;             // `"name":` of each column, escaped, joined by commas; padding
   std::vector<size_t> nameEnds_;  // where each column's piece ends in names_
@@ -51,8 +61,12 @@ class CsvRowEncoder {
  public:
   explicit CsvRowEncoder(const MiniFrad& table);
   bool Encode(long row, std::string& out, const RowMessage::CellShift& shift = {}) const;
+  bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
+  // Writes cell (col, row) as a field, after the comma before it; false when it cannot be read.
+  bool PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const;
+
   CellReader cells_;
 };
 
@@ -62,6 +76,7 @@ class RowEncoder {
   RowEncoder(const MiniFrad& table, RowFormat format);
   bool Encode(long row, std::string& out) const { return Encode(row, out, nullptr); }
   bool Encode(long row, std::string& out, const RowMessage::CellShift& shift) const { return Encode(row, out, &shift); }
+  bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
   bool Encode(long row, std::string& out, const RowMessage::CellShift* shift) const;

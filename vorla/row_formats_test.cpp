@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kafka/row_message.h"
 #include "table/mini_frad.h"
@@ -252,6 +255,40 @@ TEST_F(RowFormatsTest, UnreadableCellsFailJsonAndCsv) {
   EXPECT_EQ(error, "row 0 has a cell that cannot be read");
   EXPECT_EQ(std::ftell(out), 0);  // no part of the row is written
   std::fclose(out);
+}
+
+TEST_F(RowFormatsTest, RowsEncodedTogetherMatchRowsEncodedOneByOne) {
+  MiniFrad& table = Load(EveryKind());
+  for (const auto format : {Vorla::RowFormat::kMessages, Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
+    const Vorla::RowEncoder encoder(table, format);
+    for (const auto& [first, count] : {std::pair{0L, 4L}, {1L, 2L}, {3L, 1L}}) {
+      // Strings with old content, as a stream's reused batch slots hold.
+      std::vector<std::string> together(static_cast<size_t>(count), "old content");
+      ASSERT_TRUE(encoder.EncodeRows(first, together));
+      for (long i = 0; i < count; ++i) {
+        std::string alone;
+        ASSERT_TRUE(encoder.Encode(first + i, alone));
+        EXPECT_EQ(together[static_cast<size_t>(i)], alone)
+            << "format " << static_cast<int>(format) << ", row " << first + i << " of " << first << "+" << count;
+      }
+    }
+  }
+}
+
+TEST_F(RowFormatsTest, RowsEncodedTogetherFailWhereOneByOneFails) {
+  stream_ = ByteStream(false);
+  testsupport::AddTableWithTextOutsideTheHeap(stream_);  // row 0's text lies outside the heap
+  ASSERT_TRUE(table_.Load(&stream_, true));
+  for (const auto format : {Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
+    const Vorla::RowEncoder encoder(table_, format);
+    std::vector<std::string> out(2);
+    EXPECT_FALSE(encoder.EncodeRows(0, out)) << static_cast<int>(format);
+    EXPECT_FALSE(encoder.EncodeRows(1, out)) << static_cast<int>(format);  // row 2 is outside the table
+    EXPECT_TRUE(encoder.EncodeRows(1, std::span(out.data(), 1))) << static_cast<int>(format);
+  }
+  std::vector<std::string> messages(3);
+  EXPECT_TRUE(Vorla::RowEncoder(table_, Vorla::RowFormat::kMessages).EncodeRows(0, messages));
+  EXPECT_EQ(messages[2], R"({"t":NULL})");
 }
 
 TEST_F(RowFormatsTest, SteadyStateEncodingAllocatesNothing) {

@@ -259,13 +259,17 @@ class Publisher {
   // a cell of a row cannot be read: the batch then ends before it (noted in the totals).
   bool Encode(long row, size_t rows) {
     batchSize_ = 0;
+    // When every row of the batch is sent as it is (no --live, every row this instance's, none
+    // kept for reuse), the rows are encoded together, which costs less than one by one.
+    const bool encoded = !options_.live && plan_.share.count == 1 && reuse_ == nullptr &&
+                         encoder_.EncodeRows(row, std::span(messages_.data(), rows));
     for (size_t i = 0; i < rows; ++i) {
       const long r = row + static_cast<long>(i);
       if (!InShare(r)) continue;
       const size_t slot = batchSize_;
       Kafka::Message& message = batch_[slot];
       message = Kafka::Message{};
-      if (!PayloadAndKey(r, slot, message)) {
+      if (!PayloadAndKey(r, slot, encoded, message)) {
         totals_.unreadableRow = r;
         return false;
       }
@@ -287,13 +291,14 @@ class Publisher {
   }
 
   // Sets the payload and key of row `r`, the `slot`-th of the batch: the stored ones, or newly
-  // encoded (and stored when there is room). False when a cell of the row cannot be read.
-  bool PayloadAndKey(long r, size_t slot, Kafka::Message& message) {
+  // encoded (and stored when there is room), unless the batch was `encoded` already into its
+  // slots. False when a cell of the row cannot be read.
+  bool PayloadAndKey(long r, size_t slot, bool encoded, Kafka::Message& message) {
     // Rows are stored by their place in the order of sending, which starts at --start.
     const size_t position = static_cast<size_t>((r - options_.start + table_.NbRows) % table_.NbRows);
     const StoredRow* stored = reuse_ != nullptr ? reuse_->Find(position) : nullptr;
     if (stored == nullptr) {
-      if (!EncodeRow(r, messages_[slot])) return false;
+      if (!encoded && !EncodeRow(r, messages_[slot])) return false;
       std::string_view key;
       if (plan_.keyColumn >= 0) {
         table_.ToString(plan_.keyColumn, r, keys_[slot]);
