@@ -2,14 +2,13 @@
 // Reads the sizes of a file's lines, then produces COUNT keyless messages of those sizes in turn
 // from the first, in batches straight from memory (no copy, no encoding), through the producer
 // vorla streams with (kafka/producer.h: the same batches, partition choice and delivery
-// counting), on the library's defaults plus any -X settings, and waits for every delivery. What
-// this process costs per message is what the library costs when it is given nothing else to do.
+// counting) and on the same heap (mimalloc), on the library's defaults plus any -X settings, and
+// waits for every delivery. What this process costs per message is what the library costs when
+// it is given nothing else to do.
 //
 //   produce_floor BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]
 //
 // Exit status 0 when every message was delivered, 1 otherwise, 2 on a usage error.
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -70,10 +69,6 @@ int main(int argc, char** argv) {
     settings.properties.emplace_back(argv[i + 1]);
   }
 
-  // The allocator kept as vorla stream keeps it: freed request buffers stay in the process for
-  // reuse rather than going back to the kernel and being faulted in again.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   Kafka::SetupFailure failure;
   const std::unique_ptr<Kafka::Producer> producer = Kafka::Producer::Create(settings, failure);
   if (producer == nullptr) {

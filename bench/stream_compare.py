@@ -19,7 +19,8 @@ queue.buffering.max.messages 100000, acks all) plus enable.idempotence=true, whi
 default and the others are given, and all wait for every delivery. An unpaced vorla stream also
 sets linger.ms=50: the floor is given it too, being the library with vorla's settings; kcat runs
 on its own defaults, as a new user runs it, and once more with vorla's settings (kcat -P tuned)
-for a like-for-like view.
+for a like-for-like view. vorla and the floor both run on mimalloc's heap; kcat on the C
+library's, as Debian ships it.
 """
 
 import argparse

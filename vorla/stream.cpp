@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -573,12 +571,6 @@ int RunStream(const StreamOptions& options) {
   }
   if (!MakePlan(options, table, plan)) return 2;
 
-  // The producer allocates each message and each request buffer on the heap and frees them as
-  // deliveries are reported. Freed memory is kept in the process (no trimming, and large
-  // buffers from the heap instead of mappings of their own), so that at high rates it is
-  // reused rather than handed back to the kernel and faulted in again.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   StreamTotals totals;
   std::optional<StreamStats> stats;
   PacingCounts pacing;
