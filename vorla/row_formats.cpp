@@ -82,10 +82,14 @@ bool JsonRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
     cursor.Reserve(1);
     cursor.Put('{');
   }
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
   for (size_t c = 0; c < nameEnds_.size(); ++c) {
-    for (size_t i = 0; i < cursors.size(); ++i) {
-      if (!PutCell(cursors[i], c, first + static_cast<long>(i), {})) return false;
-    }
+    for (StringCursor& cursor : cursors) PutName(cursor, c);
+    const bool textColumn = cells_.IsTextColumn(c);
+    const bool read = cells_.ReadColumn(
+        c, first, cursors.size(), [&](size_t i) { return textColumn ? textBuffer : cursors[i].At(); },
+        [&](size_t i, const CellView& cell) { PutValue(cursors[i], cell); });
+    if (!read) return false;
   }
   for (StringCursor& cursor : cursors) {
     cursor.Reserve(1);
@@ -96,15 +100,24 @@ bool JsonRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
 }
 
 bool JsonRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const {
+  PutName(cursor, col);
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
+  char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
+  CellView cell;
+  if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
+  PutValue(cursor, cell);
+  return true;
+}
+
+void JsonRowEncoder::PutName(StringCursor& cursor, size_t col) const {
   const size_t nameStart = col == 0 ? 0 : nameEnds_[col - 1];
   const size_t nameSize = nameEnds_[col] - nameStart;
   // A number is rendered straight into the output, after the name.
   cursor.Reserve(nameSize + CellReader::kBufferSize);
   cursor.PutShort(names_.data() + nameStart, nameSize);
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
-  char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
-  CellView cell;
-  if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
+}
+
+void JsonRowEncoder::PutValue(StringCursor& cursor, const CellView& cell) {
   switch (cell.kind) {
     case CellKind::kNumber:
       PutNumber(cursor, cell.text);
@@ -118,7 +131,6 @@ bool JsonRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const R
       cursor.Put("null", 4);
       break;
   }
-  return true;
 }
 
 CsvRowEncoder::CsvRowEncoder(const MiniFrad& table) : cells_(table) {}
@@ -133,10 +145,17 @@ bool CsvRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShi
 
 bool CsvRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
   std::vector<StringCursor> cursors(out.begin(), out.end());
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
   for (size_t c = 0; c < cells_.Columns(); ++c) {
-    for (size_t i = 0; i < cursors.size(); ++i) {
-      if (!PutCell(cursors[i], c, first + static_cast<long>(i), {})) return false;
+    for (StringCursor& cursor : cursors) {
+      cursor.Reserve(1 + CellReader::kBufferSize);
+      if (c != 0) cursor.Put(',');
     }
+    const bool textColumn = cells_.IsTextColumn(c);
+    const bool read = cells_.ReadColumn(
+        c, first, cursors.size(), [&](size_t i) { return textColumn ? textBuffer : cursors[i].At(); },
+        [&](size_t i, const CellView& cell) { PutField(cursors[i], cell); });
+    if (!read) return false;
   }
   for (StringCursor& cursor : cursors) cursor.Finish();
   return true;
@@ -149,13 +168,17 @@ bool CsvRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const Ro
   char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
   CellView cell;
   if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
+  PutField(cursor, cell);
+  return true;
+}
+
+void CsvRowEncoder::PutField(StringCursor& cursor, const CellView& cell) {
   if (cell.kind == CellKind::kText) {
     cursor.Reserve(CsvFieldRoom(cell.text.size()));
     cursor.At() = WriteCsvField(cursor.At(), cell.text, ',');
   } else {
     PutNumber(cursor, cell.text);  // a null is the empty field
   }
-  return true;
 }
 
 RowEncoder::RowEncoder(const MiniFrad& table, RowFormat format) : encoder_(MakeEncoder(table, format)) {}

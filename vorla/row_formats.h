@@ -51,6 +51,11 @@ class JsonRowEncoder {
  private:
   // Writes the `"name":value` piece of cell (col, row); false when it cannot be read.
   bool PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const;
+  // Writes `"name":` of column `col`, with room after it for a rendered cell.
+  void PutName(StringCursor& cursor, size_t col) const;
+  // Writes a cell that was read as a JSON value: a number as it was rendered, a text escaped,
+  // a null or a number that is not finite as null.
+  static void PutValue(StringCursor& cursor, const CellView& cell);
 
   CellReader cells_;
   std::string names_;             // `"name":` of each column, escaped, joined by commas; padding
@@ -66,6 +71,9 @@ class CsvRowEncoder {
  private:
   // Writes cell (col, row) as a field, after the comma before it; false when it cannot be read.
   bool PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const;
+  // Writes a cell that was read as a field: a text quoted if need be, a number as it was
+  // rendered, a null as nothing.
+  static void PutField(StringCursor& cursor, const CellView& cell);
 
   CellReader cells_;
 };
