@@ -392,6 +392,69 @@ size_t ShortestFast(double value, char* buffer, size_t capacity) {
       .length;
 }
 
+// Fixed notation of digits * 10^-scale (scale <= 19), preceded by "-" when
+// negative, without trailing zeros behind the point (nor the point when none
+// is left). Returns the length, 0 when it does not fit.
+size_t WriteDecimal(bool negative, uint64_t digits, int scale, char* buffer, size_t capacity) {
+  const uint64_t unit = kIntegerPowersOf10[scale];
+  const uint64_t whole = digits / unit;
+  uint64_t fraction = digits % unit;
+  int places = fraction == 0 ? 0 : scale;
+  for (; places > 0 && fraction % 10 == 0; --places) fraction /= 10;
+  const size_t point = (negative ? 1 : 0) + static_cast<size_t>(std::max(DigitCount(whole), 1));
+  const size_t length = places > 0 ? point + 1 + static_cast<size_t>(places) : point;
+  if (length > capacity) return 0;
+  if (negative) buffer[0] = '-';
+  WriteDigits(buffer + point, whole, static_cast<int>(point) - (negative ? 1 : 0));
+  if (places > 0) {
+    buffer[point] = '.';
+    WriteDigits(buffer + length, fraction, places);
+  }
+  return length;
+}
+
+// The shortest text of `value` when its magnitude lies in [10^-2, 10^14) and
+// its shortest digits number 16 or 17, as those ShortestFast cannot find;
+// else 0 (also when the text does not fit).
+//
+// Exact in 128-bit integers. The magnitude is m * 2^-s, m in [2^52, 2^53)
+// and s from 6 to 59. For n digits, T = m * 10^scale is the magnitude times
+// 10^scale in units of 2^-s (below 2^113), and the nearest n-digit decimal D
+// is T / 2^s rounded half to even. D reads back to the value when D * 2^s
+// lies within half a gap between neighbouring doubles of T, 10^scale / 2 in
+// these units; it never lies exactly half-way, which would take an odd
+// multiple of 2^-(s + 1) with at most 17 digits. The gap below is as wide as
+// the gap above, since m = 2^52 would make the value a power of two, a
+// decimal of at most 14 digits here, which ShortestFast writes. So if any
+// 16-digit decimal reads back, the nearest does, and the nearest 17-digit
+// one always does: what std::to_chars writes among decimals of the fewest
+// digits, in fixed notation, the shorter for all such texts in this range.
+size_t ShortestExact(double value, char* buffer, size_t capacity) {
+  using Uint128 = unsigned __int128;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-2 && magnitude < 1e14)) return 0;
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  constexpr uint64_t kHiddenBit = uint64_t{1} << 52;
+  const uint64_t mantissa = (bits & (kHiddenBit - 1)) | kHiddenBit;
+  if (mantissa == kHiddenBit) return 0;
+  const int shift = 1075 - static_cast<int>(bits >> 52);
+  const int decade = DecadeOf(magnitude);
+  for (int digitCount = 16; digitCount <= 17; ++digitCount) {
+    const int scale = digitCount - 1 - decade;  // 2 to 18
+    const uint64_t unit = kIntegerPowersOf10[scale];
+    const Uint128 exact = static_cast<Uint128>(mantissa) * unit;
+    auto nearest = static_cast<uint64_t>(exact >> shift);
+    const Uint128 rest = exact - (static_cast<Uint128>(nearest) << shift);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    if (rest > half || (rest == half && (nearest & 1) != 0)) ++nearest;
+    const Uint128 scaled = static_cast<Uint128>(nearest) << shift;
+    if ((scaled >= exact ? scaled - exact : exact - scaled) < unit / 2) {
+      return WriteDecimal(value < 0, nearest, scale, buffer, capacity);
+    }
+  }
+  return 0;
+}
+
 // Formats to the precision where ScaledFixed does not apply.
 template <typename Real>
 [[gnu::noinline]] size_t GeneralToChars(Real value, char* buffer, size_t capacity, unsigned char minPlaces,
@@ -476,6 +539,8 @@ size_t IntegerToChars(int64_t value, char* out) {
 size_t ShortestDoubleToChars(double value, char* buffer, size_t capacity) {
   const size_t fast = ShortestFast(value, buffer, capacity);
   if (fast != 0) return fast;
+  const size_t exact = ShortestExact(value, buffer, capacity);
+  if (exact != 0) return exact;
   const auto [end, ec] = std::to_chars(buffer, buffer + capacity, value);
   return ec == std::errc() ? static_cast<size_t>(end - buffer) : 0;
 }

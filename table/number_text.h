@@ -46,7 +46,8 @@ size_t IntegerToChars(int64_t value, char* out);
 // unless scientific ("1e-05", "1.5e+20") is shorter, "inf", "nan", "-0".
 // Returns the length, 0 when the text does not fit (nothing is written past
 // `capacity`). Faster than the standard library for values whose shortest
-// digits number at most 15; others are handed to it.
+// digits number at most 15, and for those of 16 or 17 digits from 10^-2 to
+// 10^14; others are handed to it.
 size_t ShortestDoubleToChars(double value, char* buffer, size_t capacity);
 
 }  // namespace MF

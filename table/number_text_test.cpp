@@ -337,6 +337,17 @@ TEST(ShortestDoubleToCharsTest, MatchesToCharsOverManyValues) {
       above = std::nextafter(above, 1e300);
     }
   }
+  // Powers of two, where the gap to the double below is half the gap above, and their neighbours.
+  for (int exponent = -70; exponent <= 70; ++exponent) {
+    double below = std::ldexp(1.0, exponent);
+    double above = below;
+    for (int step = 0; step < 4; ++step) {
+      ExpectShortest(below);
+      ExpectShortest(above);
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+    }
+  }
   for (int i = 0; i < 200000; ++i) {
     const uint64_t bits = random();
     ExpectShortest(std::bit_cast<double>(bits & ~(uint64_t{1} << 63)));  // any pattern
