@@ -325,29 +325,23 @@ TEST(ShortestDoubleToCharsTest, MatchesToCharsOnEdgeCases) {
   for (const double value : cases) ExpectShortest(value);
 }
 
+// ExpectShortest for `value` and the three doubles on either side of it.
+void ExpectShortestAround(double value) {
+  double below = value;
+  double above = value;
+  for (int step = 0; step < 4; ++step) {
+    ExpectShortest(below);
+    ExpectShortest(above);
+    below = std::nextafter(below, 0.0);
+    above = std::nextafter(above, 1e300);
+  }
+}
+
 TEST(ShortestDoubleToCharsTest, MatchesToCharsOverManyValues) {
   std::mt19937_64 random(20261217);
-  for (int exponent = -30; exponent <= 30; ++exponent) {
-    double below = std::pow(10.0, exponent);
-    double above = below;
-    for (int step = 0; step < 4; ++step) {
-      ExpectShortest(below);
-      ExpectShortest(above);
-      below = std::nextafter(below, 0.0);
-      above = std::nextafter(above, 1e300);
-    }
-  }
-  // Powers of two, where the gap to the double below is half the gap above, and their neighbours.
-  for (int exponent = -70; exponent <= 70; ++exponent) {
-    double below = std::ldexp(1.0, exponent);
-    double above = below;
-    for (int step = 0; step < 4; ++step) {
-      ExpectShortest(below);
-      ExpectShortest(above);
-      below = std::nextafter(below, 0.0);
-      above = std::nextafter(above, 1e300);
-    }
-  }
+  for (int exponent = -30; exponent <= 30; ++exponent) ExpectShortestAround(std::pow(10.0, exponent));
+  // Powers of two, where the gap to the double below is half the gap above.
+  for (int exponent = -70; exponent <= 70; ++exponent) ExpectShortestAround(std::ldexp(1.0, exponent));
   for (int i = 0; i < 200000; ++i) {
     const uint64_t bits = random();
     ExpectShortest(std::bit_cast<double>(bits & ~(uint64_t{1} << 63)));  // any pattern
