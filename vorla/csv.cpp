@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vorla/byte_words.h"
 #include "vorla/csv_scan.h"
 
 namespace Vorla {
@@ -160,26 +161,13 @@ std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t piec
   return pieces;
 }
 
-namespace {
-
-// True when one of the eight bytes of `word` is `c`: the classic test for a zero byte, exact as
-// a yes or no, on the word with `c` cleared.
-bool HasByte(uint64_t word, char c) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-  return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
-}
-
-}  // namespace
-
 char* WriteCsvField(char* out, std::string_view text, char delimiter) {
   // One pass over the bytes, eight at a time: this runs for every text cell of an export or a
   // stream.
   bool quote = text.empty() || text.starts_with(kUtf8Bom);
   size_t i = 0;
   for (; i + 8 <= text.size() && !quote; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
+    const uint64_t word = LoadWord(text.data() + i);
     quote = HasByte(word, '"') || HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, delimiter);
   }
   for (; i < text.size() && !quote; ++i) {

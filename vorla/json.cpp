@@ -2,7 +2,10 @@
 #include "vorla/json.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#include "vorla/byte_words.h"
 
 namespace Vorla {
 
@@ -44,8 +47,13 @@ char* WriteJsonString(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   *out++ = '"';
   for (size_t i = 0; i < text.size();) {
-    // Runs of bytes that need nothing are copied in one piece.
+    // Runs of bytes that need nothing are copied in one piece; they are looked for eight bytes
+    // at a time, then byte by byte.
     size_t end = i;
+    for (; end + 8 <= text.size(); end += 8) {
+      const uint64_t word = LoadWord(text.data() + end);
+      if (HasByteBelow(word, 0x20) || HasHighByte(word) || HasByte(word, '"') || HasByte(word, '\\')) break;
+    }
     while (end < text.size() && kPlain[static_cast<unsigned char>(text[end])]) ++end;
     std::memcpy(out, text.data() + i, end - i);
     out += end - i;

@@ -26,6 +26,24 @@ TEST(AppendJsonString, EscapesAndRepairs) {
     Vorla::AppendJsonString(out, c.text);
     EXPECT_EQ(out, c.json);
   }
+  // A byte to escape or check is found at any place of a longer text, whichever eight bytes it
+  // is read with.
+  const struct {
+    char byte;
+    const char* written;
+  } specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x01', "\\u0001"}, {'\x1f', "\\u001f"},
+                  {'\x7f', "\x7f"}, {'\xFF', "\xEF\xBF\xBD"}};
+  for (const auto& special : specials) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'x');
+      text[at] = special.byte;
+      std::string json = "\"";
+      json.append(at, 'x').append(special.written).append(18 - at, 'x').append("\"");
+      std::string out;
+      Vorla::AppendJsonString(out, text);
+      EXPECT_EQ(out, json) << int{special.byte} << " at " << at;
+    }
+  }
 }
 
 }  // namespace
