@@ -11,14 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "vorla/jsonl.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)       \
-  do {                              \
-    if (!(condition)) std::abort(); \
-  } while (0)
 
 constexpr size_t kMaxInput = 1 << 20;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/loaded_tables.h"
 #include "kafka/row_message.h"
-#include "bytestream/byte_stream.h"
 #include "table/mini_frad.h"
 
 namespace {
@@ -44,12 +44,6 @@ void Exercise(MiniFrad& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<char> bytes(data, data + size);
-  ByteStream stream(true);
-  stream.LoadStream(bytes.data(), bytes.size());  // a partial load still holds records
-  for (bool reference : {true, false}) {
-    MiniFrad table;
-    if (table.Load(&stream, reference)) Exercise(table);
-  }
+  fuzzing::ForEachLoadedTable(data, size, Exercise);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "fuzz/fuzz_check.h"
 #include "text/decimal_text.h"
 #include "text/nul_end.h"
 #include "text/number_format.h"
@@ -21,11 +22,6 @@
 #include "text/text_predicates.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)       \
-  do {                              \
-    if (!(condition)) std::abort(); \
-  } while (0)
 
 constexpr size_t kMaxInput = 1 << 14;
 constexpr size_t kMaxNumbers = 16;  // pieces read per number type

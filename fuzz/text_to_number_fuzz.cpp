@@ -15,14 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "table/mini_frad.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)       \
-  do {                              \
-    if (!(condition)) std::abort(); \
-  } while (0)
 
 constexpr size_t kMaxInput = 1 << 12;
 
