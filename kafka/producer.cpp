@@ -258,9 +258,12 @@ int Producer::Poll(int timeoutMs) {
 }
 
 bool Producer::WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>& onStep) {
+  // A flush sends what is queued at once instead of after linger.ms, and serves delivery
+  // reports meanwhile; it goes in steps of at most 100 ms so that onStep runs between them.
+  constexpr int64_t kStepNs = 100000000;
   const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
-  while (rd_kafka_outq_len(producer_.get()) > 0 && NowNs() < deadline) {
-    rd_kafka_poll(producer_.get(), 100);
+  for (int64_t left; rd_kafka_outq_len(producer_.get()) > 0 && (left = deadline - NowNs()) > 0;) {
+    rd_kafka_flush(producer_.get(), static_cast<int>((std::min(left, kStepNs) + 999999) / 1000000));
     if (onStep) onStep();
   }
   rd_kafka_poll(producer_.get(), 0);

@@ -145,8 +145,9 @@ class Producer {
   // events were served.
   int Poll(int timeoutMs);
 
-  // Serves delivery reports until none are outstanding or `timeoutMs` passes, calling `onStep`
-  // (when given) after each step of at most 100 ms. True when nothing is outstanding at the end.
+  // Sends what is queued without waiting out linger.ms and serves delivery reports until none
+  // are outstanding or `timeoutMs` passes, calling `onStep` (when given) after each step of at
+  // most 100 ms. True when nothing is outstanding at the end.
   bool WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>& onStep = nullptr);
 
   // Drops the messages still queued or in flight; each is reported as failed at the next poll.

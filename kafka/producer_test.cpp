@@ -180,6 +180,18 @@ TEST_F(ProducerTest, SingleMessagesAreDeliveredInOrderWithTheirKeys) {
   EXPECT_EQ(ReadTopic(texts.size()), texts);
 }
 
+// The wait sends what is queued at once: a message handed over with a linger far longer than
+// the wait is still delivered within it.
+TEST_F(ProducerTest, WaitingSendsWithoutLingering) {
+  const std::vector<Record> texts = Numbered(3);
+  const std::unique_ptr<Kafka::Producer> producer = NewProducer({"linger.ms=200000"});
+  ASSERT_NE(producer, nullptr);
+  for (const Kafka::Message& message : Messages(texts)) EXPECT_TRUE(producer->Produce(message).IsNone());
+  EXPECT_TRUE(producer->WaitForDeliveries(30000));
+  EXPECT_EQ(producer->Counts().delivered, 3u);
+  EXPECT_EQ(ReadTopic(texts.size()), texts);
+}
+
 TEST_F(ProducerTest, BatchesKeepTheirOrder) {
   const std::vector<Record> texts = Numbered(640);
   std::vector<Kafka::Message> messages = Messages(texts);
