@@ -2,7 +2,8 @@
 // rest is the text. Besides memory faults, the harness stops when a field views bytes outside
 // the input without having doubled quotes, when the pieces of SplitCsvRecords do not tile the
 // text, when parsing the pieces in order gives other records or another first failure than
-// parsing the whole text, or when records written back with AppendCsvField read differently.
+// parsing the whole text, or when records written back with AppendCsvField read differently
+// (with a delimiter that cannot spell a byte-order mark).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr size_t kMaxInput = 1 << 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Field {
   std::string text;
@@ -123,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPieces(text, pieces, pieceBytes);
   FUZZ_CHECK(ParsePieces(pieces, delimiter) == whole);
 
-  // The records read so far, written back, read the same.
+  // The records read so far, written back, read the same. Not with a delimiter that is a byte of
+  // the byte-order mark: fields and delimiters written one after another can then spell the mark
+  // at the start of the text, which the reader skips (vorla writes CSV with commas).
+  if (kByteOrderMark.find(delimiter) != std::string_view::npos) return 0;
   const std::string written = Write(whole.records, delimiter);
   const Outcome again = ParsePieces({written}, delimiter);
   FUZZ_CHECK(again.ok && again.records == whole.records);

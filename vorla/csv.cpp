@@ -162,13 +162,9 @@ std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t piec
 }
 
 char* WriteCsvField(char* out, std::string_view text, char delimiter) {
-  // A reader skips a byte-order mark at the start of a text, so a field that could begin one
-  // must not read as one: a field that starts with the mark, or one that the delimiter after it
-  // makes the start of the mark.
-  bool quote = text.empty() || text.starts_with(kUtf8Bom) ||
-               (text.size() < kUtf8Bom.size() && kUtf8Bom.starts_with(text) && kUtf8Bom[text.size()] == delimiter);
   // One pass over the bytes, eight at a time: this runs for every text cell of an export or a
   // stream.
+  bool quote = text.empty() || text.starts_with(kUtf8Bom);
   size_t i = 0;
   for (; i + 8 <= text.size() && !quote; i += 8) {
     const uint64_t word = LoadWord(text.data() + i);

@@ -65,8 +65,7 @@ CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink, b
 std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t pieceBytes);
 
 // Writes `text` as one CSV field: quoted (with doubled quotes) when it is empty or holds the
-// delimiter, a quote, CR or LF, or starts with a byte-order mark, or would start one with the
-// delimiter after it; as it is otherwise.
+// delimiter, a quote, CR or LF, or starts with a byte-order mark; as it is otherwise.
 void AppendCsvField(std::string& out, std::string_view text, char delimiter);
 
 // The same written at `out`, which has room for CsvFieldRoom(text.size()) bytes; returns the

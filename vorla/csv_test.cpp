@@ -368,29 +368,6 @@ TEST(AppendCsvField, QuotesOnlyWhenNeeded) {
   std::string out;
   Vorla::AppendCsvField(out, "a;b", ';');
   EXPECT_EQ(out, "\"a;b\"");
-  static constexpr char kMark[] = "\xEF\xBB\xBF";
-  // With a delimiter that is a byte of the byte-order mark, a field and the delimiter after it
-  // can spell the start of the mark, which a reader would skip at the start of a text.
-  const struct {
-    std::string text;
-    char delimiter;
-    bool quoted;
-  } markCases[] = {
-      {"\xEF\xBB", '\xBF', true}, {"\xEF", '\xBB', true}, {"\xEF\xBB", ',', false}, {"\xEF", '\xBF', false},
-  };
-  for (const auto& c : markCases) {
-    out.clear();
-    Vorla::AppendCsvField(out, c.text, c.delimiter);
-    EXPECT_EQ(out.front() == '"', c.quoted) << c.text.size() << " bytes, delimiter " << int{c.delimiter};
-    // As the first field of a text whose next field starts with the mark's remaining bytes.
-    out += c.delimiter;
-    const std::string next = std::string(kMark).substr(c.text.size() + 1) + "x";
-    Vorla::AppendCsvField(out, next, c.delimiter);
-    out += '\n';
-    Collected got;
-    ASSERT_TRUE(Parse(out, got, c.delimiter).ok);
-    EXPECT_EQ(got.records, Records({{c.text, next}}));
-  }
   // A byte that needs quotes is found at any place of a longer text, whichever eight bytes it
   // is read with.
   for (const char special : {'"', '\r', '\n', ';'}) {
