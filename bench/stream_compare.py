@@ -2,8 +2,8 @@
 
   formats  unpaced vorla stream in each payload format next to kcat -P sending the very same
            lines and next to the floor (bench/produce_floor: the producer library handed
-           ready-made payloads of those lines' sizes): msg/s, CPU per message and peak RSS,
-           medians of alternating runs.
+           ready-made payloads of the sizes of the first 100,000 lines, in turn): msg/s, CPU
+           per message and peak RSS, medians of alternating runs.
   rates    --rate 1k, 10k, 100k msg/s and unpaced: the rate achieved between the first and the
            last hand-over against the rate asked, and the lateness p50/p99 of the paced runs.
   memory   peak RSS of an unpaced looping run over a table file of about 1 GiB.
@@ -37,6 +37,7 @@ from side_by_side import harness, make_csv, medians, print_medians, timed, timed
 IDEMPOTENT = ["-X", "enable.idempotence=true"]  # vorla stream's default, given to the others
 UNPACED = [*IDEMPOTENT, "-X", "linger.ms=50"]  # an unpaced vorla stream's settings
 FORMATS = {"messages": "messages", "json": "jsonl", "csv": "csv"}  # stream format -> export format
+FLOOR_ROWS = 100_000  # the floor's payload sizes: those of the table's first rows
 
 
 def export_lines(vorla, table, export_format):
@@ -62,14 +63,15 @@ def compare_formats(opts, vorla, table, work):
           "vorla vs kcat -P vs the floor")
     for stream_format, export_format in FORMATS.items():
         rows = export_lines(vorla, table, export_format)
-        # kcat reads every message from a file; the floor reads the rows' sizes once and loops.
+        # kcat reads every message from a file; the floor reads the sizes of the first rows and
+        # cycles through them, so that reading them adds little to what it measures.
         messages = os.path.join(work, f"{stream_format}.all")
         with open(messages, "wb") as f:
             for i in range(count):
                 f.write(rows[i % len(rows)] + b"\n")
         once = os.path.join(work, f"{stream_format}.rows")
         with open(once, "wb") as f:
-            f.write(b"".join(r + b"\n" for r in rows))
+            f.write(b"".join(r + b"\n" for r in rows[:FLOOR_ROWS]))
         mean_bytes = sum(map(len, rows)) / len(rows)
         vorla_run = against_fresh_broker([vorla, "stream", table, "--brokers", "BROKER", "--interval", "0",
                                           "--format", stream_format, "--count", str(count)])
