@@ -5,6 +5,7 @@
 // back as one record of one field per column.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>

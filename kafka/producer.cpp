@@ -262,7 +262,9 @@ bool Producer::WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>
   // reports meanwhile; it goes in steps of at most 100 ms so that onStep runs between them.
   constexpr int64_t kStepNs = 100000000;
   const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
-  for (int64_t left; rd_kafka_outq_len(producer_.get()) > 0 && (left = deadline - NowNs()) > 0;) {
+  while (rd_kafka_outq_len(producer_.get()) > 0) {
+    const int64_t left = deadline - NowNs();
+    if (left <= 0) break;
     rd_kafka_flush(producer_.get(), static_cast<int>((std::min(left, kStepNs) + 999999) / 1000000));
     if (onStep) onStep();
   }
