@@ -1,12 +1,17 @@
 // The floor under any producer of ours: librdkafka handed ready-made payloads and nothing else.
-// Reads the sizes of a file's lines, then produces COUNT keyless messages of those sizes in turn
-// from the first, in batches straight from memory (no copy, no encoding), through the producer
-// vorla streams with (kafka/producer.h: the same batches, partition choice and delivery
-// counting) and on the same heap (mimalloc), on the library's defaults plus any -X settings, and
-// waits for every delivery. What this process costs per message is what the library costs when
-// it is given nothing else to do.
+// Reads a file's lines, then produces COUNT keyless messages of those lines' sizes in turn from
+// the first, in batches, through the producer vorla streams with (kafka/producer.h: the same
+// batches, partition choice and delivery counting) and on the same heap (mimalloc), on the
+// library's defaults plus any -X settings, and waits for every delivery. What this process costs
+// per message is what the library costs when it is given nothing else to do.
 //
-//   produce_floor BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]
+// By default every payload is cut from one buffer, which the library reads without a copy: the
+// least the library can be made to do. --own hands each message its line's own bytes, each line
+// at its own place in memory, as a producer of distinct messages has them; --copy then has the
+// library copy them, as it does a payload that is not kept until its delivery report. Together
+// they are what a producer that had every payload ready would cost, encoding nothing.
+//
+//   produce_floor [--own [--copy]] BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]
 //
 // Exit status 0 when every message was delivered, 1 otherwise, 2 on a usage error.
 #include <algorithm>
@@ -18,6 +23,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kafka/producer.h"
 
 namespace {
@@ -25,46 +35,69 @@ namespace {
 constexpr size_t kBatch = 1024;
 
 int Usage() {
-  std::fprintf(stderr, "usage: produce_floor BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]\n");
+  std::fprintf(stderr,
+               "usage: produce_floor [--own [--copy]] BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]\n");
   return 2;
 }
 
-// The length of every line of the file (without its line end); empty when it cannot be read.
-std::vector<size_t> LineSizes(const char* path) {
-  std::vector<size_t> sizes;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return sizes;
-  std::vector<char> chunk(1 << 20);
-  size_t current = 0;
-  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;) {
-    for (const char* at = chunk.data(), *end = at + got; at < end;) {
-      const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-      if (line_end == nullptr) {
-        current += static_cast<size_t>(end - at);
-        break;
-      }
-      sizes.push_back(current + static_cast<size_t>(line_end - at));
-      current = 0;
-      at = line_end + 1;
-    }
+// The bytes of a file, mapped: reading them costs a page fault per few pages touched, rather
+// than a copy of the whole file. Empty when the file cannot be mapped (or is empty).
+std::string_view MapFile(const char* path) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return {};
+  struct stat status {};
+  void* bytes = MAP_FAILED;
+  if (fstat(fd, &status) == 0 && status.st_size > 0) {
+    bytes = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   }
-  if (current > 0) sizes.push_back(current);
-  std::fclose(file);
-  return sizes;
+  close(fd);
+  if (bytes == MAP_FAILED) return {};
+  return {static_cast<const char*>(bytes), static_cast<size_t>(status.st_size)};
+}
+
+// The lines of `text`, without their line ends.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) return Usage();
-  // Payloads of the lines' sizes, all cut from one buffer: the library's cost does not depend on
-  // what the bytes are (no compression by default), and the floor should not pay for holding them.
-  const std::vector<size_t> sizes = LineSizes(argv[3]);
-  const unsigned long long count = std::strtoull(argv[4], nullptr, 10);
-  if (sizes.empty() || count == 0) return Usage();
-  const std::string bytes(*std::max_element(sizes.begin(), sizes.end()), 'x');
-  Kafka::ProducerSettings settings{argv[1], {}, argv[2]};
-  for (int i = 5; i < argc; i += 2) {
+  int arg = 1;
+  bool own = false;
+  bool copy = false;
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
+    if (std::strcmp(argv[arg], "--own") == 0) {
+      own = true;
+    } else if (std::strcmp(argv[arg], "--copy") == 0) {
+      copy = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (argc - arg < 4 || (copy && !own)) return Usage();
+  const std::string_view text = MapFile(argv[arg + 2]);
+  std::vector<std::string_view> payloads = Lines(text);
+  const unsigned long long count = std::strtoull(argv[arg + 3], nullptr, 10);
+  if (payloads.empty() || count == 0) return Usage();
+  // Shared payloads: the lines' sizes, cut from one buffer; the file is then let go, so that
+  // this floor holds no more than it sends.
+  std::string shared;
+  if (!own) {
+    size_t longest = 0;
+    for (const std::string_view payload : payloads) longest = std::max(longest, payload.size());
+    shared.assign(longest, 'x');
+    for (std::string_view& payload : payloads) payload = std::string_view(shared.data(), payload.size());
+    munmap(const_cast<char*>(text.data()), text.size());
+  }
+  Kafka::ProducerSettings settings{argv[arg], {}, argv[arg + 1]};
+  for (int i = arg + 4; i < argc; i += 2) {
     if (std::strcmp(argv[i], "-X") != 0 || i + 1 == argc) return Usage();
     settings.properties.emplace_back(argv[i + 1]);
   }
@@ -81,9 +114,9 @@ int main(int argc, char** argv) {
   for (unsigned long long handed = 0; handed < count;) {
     const size_t size = static_cast<size_t>(std::min<unsigned long long>(kBatch, count - handed));
     for (size_t i = 0; i < size; ++i) {
-      batch[i] = Kafka::Message{std::string_view(bytes.data(), sizes[next]), {}, {}};
-      batch[i].lasting = true;
-      next = next + 1 == sizes.size() ? 0 : next + 1;
+      batch[i] = Kafka::Message{payloads[next], {}, {}};
+      batch[i].lasting = !copy;
+      next = next + 1 == payloads.size() ? 0 : next + 1;
     }
     const std::span<Kafka::Message> messages(batch.data(), size);
     while (!producer->HasRoomFor(messages)) producer->Poll(10);

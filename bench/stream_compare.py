@@ -3,7 +3,9 @@
   formats  unpaced vorla stream in each payload format next to kcat -P sending the very same
            lines and next to the floor (bench/produce_floor: the producer library handed
            ready-made payloads of the sizes of the first 100,000 lines, in turn): msg/s, CPU
-           per message and peak RSS, medians of alternating runs.
+           per message and peak RSS, medians of alternating runs. Also the floor handed those
+           lines' own bytes as vorla hands its payloads (copied in one pass, kept when looping):
+           what sending these messages costs without encoding them.
   rates    --rate 1k, 10k, 100k msg/s and unpaced: the rate achieved between the first and the
            last hand-over against the rate asked, and the lateness p50/p99 of the paced runs.
   memory   peak RSS of an unpaced looping run over a table file of about 1 GiB.
@@ -78,16 +80,24 @@ def compare_formats(opts, vorla, table, work):
         kcat_run = against_fresh_broker(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC, *IDEMPOTENT])
         tuned_kcat_run = against_fresh_broker(["kcat", "-P", "-b", "BROKER", "-t", harness.TOPIC, *UNPACED])
         floor_run = against_fresh_broker([floor, "BROKER", harness.TOPIC, once, str(count), *UNPACED])
+        # vorla has the library copy a payload it encoded for one send, and not one it keeps for reuse.
+        own_payloads = ["--own", "--copy"] if count <= opts.rows else ["--own"]
+        own_floor_run = against_fresh_broker([floor, *own_payloads, "BROKER", harness.TOPIC, once, str(count),
+                                              *UNPACED])
         figures = medians({"vorla stream": vorla_run, "kcat -P": lambda: kcat_run(messages),
-                           "kcat -P tuned": lambda: tuned_kcat_run(messages), "floor": floor_run}, opts.repeats)
+                           "kcat -P tuned": lambda: tuned_kcat_run(messages), "floor": floor_run,
+                           "floor, real payloads": own_floor_run}, opts.repeats)
         print(f"--format {stream_format} (mean payload {mean_bytes:.0f} bytes)")
         print_medians(count, "msg/s", figures, opts.repeats)
-        v, k, t, f = (figures[n] for n in ("vorla stream", "kcat -P", "kcat -P tuned", "floor"))
+        v, k, t, f, r = (figures[n] for n in ("vorla stream", "kcat -P", "kcat -P tuned", "floor",
+                                              "floor, real payloads"))
         print(f"  vorla / kcat: rate {k['wall'] / v['wall']:.2f}x, CPU {v['cpu'] / k['cpu']:.2f}x;   "
               f"vorla / kcat tuned: rate {t['wall'] / v['wall']:.2f}x, CPU {v['cpu'] / t['cpu']:.2f}x")
         print(f"  CPU per message: vorla {v['cpu'] / count * 1e9:.0f} ns, kcat {k['cpu'] / count * 1e9:.0f} ns, "
               f"floor {f['cpu'] / count * 1e9:.0f} ns;   vorla / floor {v['cpu'] / f['cpu']:.2f}x, "
               f"kcat / floor {k['cpu'] / f['cpu']:.2f}x")
+        print(f"  real payloads: floor {r['cpu'] / count * 1e9:.0f} ns per message, {r['cpu'] / f['cpu']:.2f}x the "
+              f"floor;   vorla / that {v['cpu'] / r['cpu']:.2f}x (what encoding adds)")
 
 
 def stream_stats(vorla, table, broker, extra, work):
