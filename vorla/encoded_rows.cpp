@@ -1,18 +1,16 @@
 // EncodedRows (see encoded_rows.h).
 #include "vorla/encoded_rows.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace Vorla {
 
-namespace {
-
-// Rows are kept in blocks of this size (or one of its own for a larger row), so that storing
-// never moves what is stored.
-constexpr size_t kBlockBytes = 1 << 20;
-
-}  // namespace
+EncodedRows::EncodedRows(size_t capacityBytes) : capacity_(capacityBytes) {
+  // Every row stored takes at least its place in the index out of the capacity, so the index
+  // never grows past this; reserving it whole spares copying it as it grows. Memory that is
+  // only reserved is not touched.
+  rows_.reserve(capacity_ / sizeof(StoredRow));
+}
 
 const StoredRow* EncodedRows::Add(size_t position, std::string_view payload, std::string_view key) {
   if (full_ || position < rows_.size()) return nullptr;
@@ -36,8 +34,11 @@ const StoredRow* EncodedRows::Add(size_t position, std::string_view payload, std
 
 const char* EncodedRows::Keep(std::string_view bytes) {
   if (bytes.size() > freeBytes_ || free_ == nullptr) {
-    freeBytes_ = std::max(kBlockBytes, bytes.size());
-    free_ = blocks_.emplace_back(new char[freeBytes_]).get();
+    // Rows are kept in blocks of a huge page (or more for a larger row), so that storing never
+    // moves what is stored and first writing a block costs few page faults.
+    const MappedBlock& block = blocks_.emplace_back(bytes.size());
+    free_ = block.Bytes();
+    freeBytes_ = block.Size();
   }
   const char* kept = free_;
   if (!bytes.empty()) std::memcpy(free_, bytes.data(), bytes.size());

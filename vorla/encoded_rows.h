@@ -10,9 +10,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "vorla/mapped_block.h"
 
 namespace Vorla {
 
@@ -25,7 +26,7 @@ struct StoredRow {
 class EncodedRows {
  public:
   // Stores up to `capacityBytes` of payloads, keys and bookkeeping.
-  explicit EncodedRows(size_t capacityBytes) : capacity_(capacityBytes) {}
+  explicit EncodedRows(size_t capacityBytes);
 
   EncodedRows(const EncodedRows&) = delete;
   EncodedRows& operator=(const EncodedRows&) = delete;
@@ -51,7 +52,7 @@ class EncodedRows {
   size_t used_ = 0;
   bool full_ = false;
   std::vector<StoredRow> rows_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<MappedBlock> blocks_;
   char* free_ = nullptr;  // the unused rest of the last block
   size_t freeBytes_ = 0;
 };
