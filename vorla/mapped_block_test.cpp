@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <utility>
 
 namespace Vorla {
@@ -37,9 +38,8 @@ TEST(MappedBlock, WholeAlignedHugePages) {
   }
 }
 
-// A size that cannot be mapped is refused as new refuses it: neither wrapped around to a small
-// block by the rounding nor handed to the system (the largest) nor refused by it (half the
-// address space).
+// A size that cannot be mapped is refused as new refuses it: one that rounding up would wrap
+// around to a small block is refused before mapping, and half the address space by the system.
 TEST(MappedBlock, RefusesSizesBeyondTheAddressSpace) {
   for (const size_t asked : {SIZE_MAX, SIZE_MAX - kHuge + 2, SIZE_MAX / 2}) {
     EXPECT_THROW(MappedBlock{asked}, std::bad_alloc) << asked;
