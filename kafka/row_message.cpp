@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
@@ -98,6 +100,51 @@ void PutCell(StringCursor& out, const ColumnCells& cells, long row) {
   }
 }
 
+// Puts `name` and then the cell of row first + i in each cursors[i], with room made for a fixed
+// cell; `put(out, row)` writes the cell.
+template <typename PutOne>
+void PutNamedCells(std::span<StringCursor> cursors, std::string_view name, long first, PutOne&& put) {
+  for (size_t i = 0; i < cursors.size(); ++i) {
+    StringCursor& out = cursors[i];
+    out.Reserve(name.size() + MiniFrad::kMaxFixedText);
+    out.PutShort(name.data(), name.size());
+    put(out, first + static_cast<long>(i));
+  }
+}
+
+// PutNamedCells for the fixed-width cells of a column of kind kKind.
+template <ColumnCells::Kind kKind>
+void PutFixedCells(std::span<StringCursor> cursors, std::string_view name, const ColumnCells& cells,
+                   long first) {
+  const IO_Datetimes::DateTimeSpec* dateTime =
+      kKind == ColumnCells::Kind::kDateTime ? &cells.DateTime() : nullptr;
+  PutNamedCells(cursors, name, first, [&](StringCursor& out, long row) {
+    out.At() += ColumnCells::WriteFixedAs<kKind>(dateTime, cells.Cell(row), out.At());
+  });
+}
+
+// Puts `name` and the cell of row first + i, inside the table, in each cursors[i]: the column's
+// kind is looked at once for all of them.
+void PutColumn(std::span<StringCursor> cursors, std::string_view name, const ColumnCells& cells, long first) {
+  using Kind = ColumnCells::Kind;
+  switch (cells.CellKind()) {
+    case Kind::kInt32:
+      return PutFixedCells<Kind::kInt32>(cursors, name, cells, first);
+    case Kind::kInt64:
+      return PutFixedCells<Kind::kInt64>(cursors, name, cells, first);
+    case Kind::kDateTime:
+      return PutFixedCells<Kind::kDateTime>(cursors, name, cells, first);
+    case Kind::kFloat:
+      return PutFixedCells<Kind::kFloat>(cursors, name, cells, first);
+    case Kind::kDouble:
+      return PutFixedCells<Kind::kDouble>(cursors, name, cells, first);
+    case Kind::kText:
+    case Kind::kNone:
+      return PutNamedCells(cursors, name, first,
+                           [&](StringCursor& out, long row) { PutCell(out, cells, row); });
+  }
+}
+
 }  // namespace
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -108,7 +155,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 Encoder::Encoder(const MiniFrad& table) : table_(table) {
   // A column without a name cannot be encoded; a table whose lists agree has none.
-  const size_t columns = std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
+  const size_t columns =
+      std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
   nameEnds_.reserve(columns);
   columns_.reserve(columns);
   for (size_t c = 0; c < columns; ++c) {
@@ -194,15 +242,8 @@ void Encoder::EncodeRows(long first, std::span<std::string> messages) const {
   }
   size_t nameStart = 0;
   for (size_t c = 0; c < columns_.size(); ++c) {
-    const size_t nameSize = nameEnds_[c] - nameStart;
-    const char* name = names_.data() + nameStart;
-    const ColumnCells& cells = columns_[c];
-    for (long i = 0; i < count; ++i) {
-      StringCursor& out = cursors[static_cast<size_t>(i)];
-      out.Reserve(nameSize + MiniFrad::kMaxFixedText);
-      out.PutShort(name, nameSize);
-      PutCell(out, cells, first + i);
-    }
+    const std::string_view name(names_.data() + nameStart, nameEnds_[c] - nameStart);
+    PutColumn(cursors, name, columns_[c], first);
     nameStart = nameEnds_[c];
   }
   for (StringCursor& out : cursors) {

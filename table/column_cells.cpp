@@ -67,36 +67,59 @@ ColumnCells::TextRead ColumnCells::Text(long row, std::string_view& out) const {
   return TextRead::kText;
 }
 
-size_t ColumnCells::WriteFixed(Kind kind, const IO_Datetimes::DateTimeSpec* dateTime, const unsigned char* cell,
-                               char* out) {
-  switch (kind) {
-    case Kind::kInt32: {
-      const auto v = LoadCell<int32_t>(cell);
-      if (v == _null_value_int) break;
-      return MF::IntegerToChars(v, out);
-    }
-    case Kind::kInt64: {
-      const auto v = LoadCell<int64_t>(cell);
-      if (v == _null_value_bigint) break;
-      return MF::IntegerToChars(v, out);
-    }
-    case Kind::kDateTime: {
-      const auto v = LoadCell<int64_t>(cell);
-      if (v == _null_value_bigint) break;
+// Inlined into WriteFixed's switch; callers elsewhere take the instances below.
+template <ColumnCells::Kind kKind>
+[[gnu::always_inline]] inline size_t ColumnCells::WriteFixedAs(const IO_Datetimes::DateTimeSpec* dateTime,
+                                                               const unsigned char* cell, char* out) {
+  if constexpr (kKind == Kind::kInt32) {
+    const auto v = LoadCell<int32_t>(cell);
+    if (v != _null_value_int) return MF::IntegerToChars(v, out);
+  } else if constexpr (kKind == Kind::kInt64) {
+    const auto v = LoadCell<int64_t>(cell);
+    if (v != _null_value_bigint) return MF::IntegerToChars(v, out);
+  } else if constexpr (kKind == Kind::kDateTime) {
+    const auto v = LoadCell<int64_t>(cell);
+    if (v != _null_value_bigint) {
       IO_Datetimes::DateTime dt;
       dt.FromDatetime64_ns(v);
       return dateTime->DatetimeToChars(dt, out);
     }
-    case Kind::kFloat: {
-      const auto v = LoadCell<float>(cell);
-      if (IsNullFloat(v)) break;
-      return MF::FloatToChars(v, out, MF::kFloatTextBuffer, 0, 6);
-    }
-    case Kind::kDouble: {
-      const auto v = LoadCell<double>(cell);
-      if (IsNullDouble(v)) break;
-      return MF::DoubleToChars(v, out, MF::kDoubleTextBuffer, 0, 12);
-    }
+  } else if constexpr (kKind == Kind::kFloat) {
+    const auto v = LoadCell<float>(cell);
+    if (!IsNullFloat(v)) return MF::FloatToChars(v, out, MF::kFloatTextBuffer, 0, 6);
+  } else {
+    static_assert(kKind == Kind::kDouble, "fixed-width kinds only");
+    const auto v = LoadCell<double>(cell);
+    if (!IsNullDouble(v)) return MF::DoubleToChars(v, out, MF::kDoubleTextBuffer, 0, 12);
+  }
+  std::memcpy(out, kNullText, sizeof kNullText - 1);
+  return sizeof kNullText - 1;
+}
+
+template size_t ColumnCells::WriteFixedAs<ColumnCells::Kind::kInt32>(const IO_Datetimes::DateTimeSpec*,
+                                                                     const unsigned char*, char*);
+template size_t ColumnCells::WriteFixedAs<ColumnCells::Kind::kInt64>(const IO_Datetimes::DateTimeSpec*,
+                                                                     const unsigned char*, char*);
+template size_t ColumnCells::WriteFixedAs<ColumnCells::Kind::kDateTime>(const IO_Datetimes::DateTimeSpec*,
+                                                                        const unsigned char*, char*);
+template size_t ColumnCells::WriteFixedAs<ColumnCells::Kind::kFloat>(const IO_Datetimes::DateTimeSpec*,
+                                                                     const unsigned char*, char*);
+template size_t ColumnCells::WriteFixedAs<ColumnCells::Kind::kDouble>(const IO_Datetimes::DateTimeSpec*,
+                                                                      const unsigned char*, char*);
+
+size_t ColumnCells::WriteFixed(Kind kind, const IO_Datetimes::DateTimeSpec* dateTime,
+                               const unsigned char* cell, char* out) {
+  switch (kind) {
+    case Kind::kInt32:
+      return WriteFixedAs<Kind::kInt32>(dateTime, cell, out);
+    case Kind::kInt64:
+      return WriteFixedAs<Kind::kInt64>(dateTime, cell, out);
+    case Kind::kDateTime:
+      return WriteFixedAs<Kind::kDateTime>(dateTime, cell, out);
+    case Kind::kFloat:
+      return WriteFixedAs<Kind::kFloat>(dateTime, cell, out);
+    case Kind::kDouble:
+      return WriteFixedAs<Kind::kDouble>(dateTime, cell, out);
     case Kind::kText:
     case Kind::kNone:
       break;

@@ -44,6 +44,11 @@ class ColumnCells {
   // for a kDateTime.
   static size_t WriteFixed(Kind kind, const IO_Datetimes::DateTimeSpec* dateTime, const unsigned char* cell,
                            char* out);
+  // WriteFixed for a kind known where it is called (kInt32 to kDouble), so that a loop over the
+  // cells of one column looks at its kind once rather than for every cell.
+  template <Kind kKind>
+  static size_t WriteFixedAs(const IO_Datetimes::DateTimeSpec* dateTime, const unsigned char* cell,
+                             char* out);
 
   // The format of a kDateTime column's cells.
   const IO_Datetimes::DateTimeSpec& DateTime() const { return *dateTime_; }
