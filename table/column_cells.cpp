@@ -67,10 +67,18 @@ ColumnCells::TextRead ColumnCells::Text(long row, std::string_view& out) const {
   return TextRead::kText;
 }
 
-// Inlined into WriteFixed's switch; callers elsewhere take the instances below.
+namespace {
+
+size_t WriteNullText(char* out) {
+  std::memcpy(out, kNullText, sizeof kNullText - 1);
+  return sizeof kNullText - 1;
+}
+
+// ColumnCells::WriteFixedAs, inlined into WriteFixed's switch.
 template <ColumnCells::Kind kKind>
-[[gnu::always_inline]] inline size_t ColumnCells::WriteFixedAs(const IO_Datetimes::DateTimeSpec* dateTime,
-                                                               const unsigned char* cell, char* out) {
+[[gnu::always_inline]] inline size_t FixedCellText(const IO_Datetimes::DateTimeSpec* dateTime,
+                                                   const unsigned char* cell, char* out) {
+  using Kind = ColumnCells::Kind;
   if constexpr (kKind == Kind::kInt32) {
     const auto v = LoadCell<int32_t>(cell);
     if (v != _null_value_int) return MF::IntegerToChars(v, out);
@@ -92,8 +100,15 @@ template <ColumnCells::Kind kKind>
     const auto v = LoadCell<double>(cell);
     if (!IsNullDouble(v)) return MF::DoubleToChars(v, out, MF::kDoubleTextBuffer, 0, 12);
   }
-  std::memcpy(out, kNullText, sizeof kNullText - 1);
-  return sizeof kNullText - 1;
+  return WriteNullText(out);
+}
+
+}  // namespace
+
+template <ColumnCells::Kind kKind>
+size_t ColumnCells::WriteFixedAs(const IO_Datetimes::DateTimeSpec* dateTime, const unsigned char* cell,
+                                 char* out) {
+  return FixedCellText<kKind>(dateTime, cell, out);
 }
 
 template size_t ColumnCells::WriteFixedAs<ColumnCells::Kind::kInt32>(const IO_Datetimes::DateTimeSpec*,
@@ -111,19 +126,18 @@ size_t ColumnCells::WriteFixed(Kind kind, const IO_Datetimes::DateTimeSpec* date
                                const unsigned char* cell, char* out) {
   switch (kind) {
     case Kind::kInt32:
-      return WriteFixedAs<Kind::kInt32>(dateTime, cell, out);
+      return FixedCellText<Kind::kInt32>(dateTime, cell, out);
     case Kind::kInt64:
-      return WriteFixedAs<Kind::kInt64>(dateTime, cell, out);
+      return FixedCellText<Kind::kInt64>(dateTime, cell, out);
     case Kind::kDateTime:
-      return WriteFixedAs<Kind::kDateTime>(dateTime, cell, out);
+      return FixedCellText<Kind::kDateTime>(dateTime, cell, out);
     case Kind::kFloat:
-      return WriteFixedAs<Kind::kFloat>(dateTime, cell, out);
+      return FixedCellText<Kind::kFloat>(dateTime, cell, out);
     case Kind::kDouble:
-      return WriteFixedAs<Kind::kDouble>(dateTime, cell, out);
+      return FixedCellText<Kind::kDouble>(dateTime, cell, out);
     case Kind::kText:
     case Kind::kNone:
       break;
   }
-  std::memcpy(out, kNullText, sizeof kNullText - 1);
-  return sizeof kNullText - 1;
+  return WriteNullText(out);
 }
