@@ -23,11 +23,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "fileio/mm_file.h"
 #include "kafka/producer.h"
 
 namespace {
@@ -38,21 +34,6 @@ int Usage() {
   std::fprintf(stderr,
                "usage: produce_floor [--own [--copy]] BROKERS TOPIC LINES_FILE COUNT [-X name=value ...]\n");
   return 2;
-}
-
-// The bytes of a file, mapped: reading them costs a page fault per few pages touched, rather
-// than a copy of the whole file. Empty when the file cannot be mapped (or is empty).
-std::string_view MapFile(const char* path) {
-  const int fd = open(path, O_RDONLY);
-  if (fd < 0) return {};
-  struct stat status {};
-  void* bytes = MAP_FAILED;
-  if (fstat(fd, &status) == 0 && status.st_size > 0) {
-    bytes = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  close(fd);
-  if (bytes == MAP_FAILED) return {};
-  return {static_cast<const char*>(bytes), static_cast<size_t>(status.st_size)};
 }
 
 // The lines of `text`, without their line ends.
@@ -82,8 +63,10 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - arg < 4 || (copy && !own)) return Usage();
-  const std::string_view text = MapFile(argv[arg + 2]);
-  std::vector<std::string_view> payloads = Lines(text);
+  // Mapped, the file costs a page fault per few pages touched rather than a copy of it whole.
+  AppCore::MMFile file;
+  if (!file.OpenFileWhole(argv[arg + 2], "r")) return Usage();
+  std::vector<std::string_view> payloads = Lines({file.Data, file.ViewSize});
   const unsigned long long count = std::strtoull(argv[arg + 3], nullptr, 10);
   if (payloads.empty() || count == 0) return Usage();
   // Shared payloads: the lines' sizes, cut from one buffer; the file is then let go, so that
@@ -94,7 +77,7 @@ int main(int argc, char** argv) {
     for (const std::string_view payload : payloads) longest = std::max(longest, payload.size());
     shared.assign(longest, 'x');
     for (std::string_view& payload : payloads) payload = std::string_view(shared.data(), payload.size());
-    munmap(const_cast<char*>(text.data()), text.size());
+    file.ClearAll();
   }
   Kafka::ProducerSettings settings{argv[arg], {}, argv[arg + 1]};
   for (int i = arg + 4; i < argc; i += 2) {
