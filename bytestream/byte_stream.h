@@ -74,6 +74,11 @@ class ByteStream {
   // Maps `path` read-only into Engine, whole, and loads it; with IsView the
   // records view the mapping, which the stream keeps open.
   bool Read(const std::string& path);
+  // As Read, but prints nothing (nor does the file backend): kFile with the
+  // file layer's reason when the file cannot be opened and mapped (an empty
+  // file among them), kContent when it holds no valid stream (the records
+  // before the fault stay loaded, as with Read).
+  StreamFileResult ReadFile(const std::string& path);
   static bool Validate(const std::string& path);
   static bool ValidateStream(char* data, unsigned long len);
 
@@ -316,6 +321,9 @@ class ByteStream {
   bool Open(const std::string& path);
 
  private:
+  // Before the engine opens another file: drops the records that view its
+  // mapping, and ends sm_file.
+  void LetGoOfFile();
   const ByteStreamBuffer* Find(const std::string& key) const;
   const ByteStreamBuffer* FindTyped(const std::string& key, ByteStreamDataType type) const;
   bool ViewsInto(const char* begin, unsigned long size) const;

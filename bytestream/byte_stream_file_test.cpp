@@ -109,6 +109,51 @@ TEST_F(ByteStreamFileTest, OpenFailuresArePrinted) {
   }
 }
 
+// ReadFile says why instead of printing, the file backend's lines included.
+TEST_F(ByteStreamFileTest, ReadFileReturnsWhyItFailedAndPrintsNothing) {
+  using Step = StreamFileResult::Step;
+  const struct {
+    const char* name;
+    std::string path;
+    Step failed;
+    std::string reason;
+  } cases[] = {
+      {"missing", dir_.File("missing.vorla"), Step::kFile, "cannot open: No such file or directory"},
+      {"empty", dir_.WriteFile("empty.vorla", ""), Step::kFile, "the file is empty"},
+      {"a folder", dir_.Path().string(), Step::kFile, "cannot map: No such device"},
+      {"no stream", dir_.WriteFile("tiny.vorla", "12345"), Step::kContent, "not a valid stream"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteStream s(false);
+    s.AddInt32("kept", 1);
+    StreamFileResult read;
+    const testsupport::Captured printed = testsupport::CaptureOutput([&] { read = s.ReadFile(c.path); });
+    EXPECT_EQ(read.failed, c.failed);
+    EXPECT_EQ(read.reason, c.reason);
+    EXPECT_EQ(printed.out, "");
+    EXPECT_EQ(printed.err, "");
+    if (c.failed == Step::kFile) {
+      EXPECT_TRUE(s.HasRecord("kept"));  // owned records survive a failed open
+    }
+  }
+}
+
+TEST_F(ByteStreamFileTest, ReadFileViewsTheMappedFileAsReadDoes) {
+  ByteStream s(true);
+  const StreamFileResult read = s.ReadFile(path_);
+  ASSERT_TRUE(read) << read.reason;
+  EXPECT_EQ(s.Mode, sm_view);
+  EXPECT_EQ(Serialise(s), kStream);
+  unsigned long size = 0;
+  const char* tile = s.GetBufferPtr("cTile", size);
+  EXPECT_GE(tile, s.Engine.Data);
+  EXPECT_LE(tile + size, s.Engine.Data + s.Engine.Mapped.Size);
+  // A second file replaces the first, whose views are dropped when it fails.
+  EXPECT_FALSE(s.ReadFile(dir_.File("missing")));
+  EXPECT_TRUE(s.Records.empty());
+}
+
 TEST_F(ByteStreamFileTest, RecordsOnAReplacedMappingAreDropped) {
   const std::string tiny = dir_.WriteFile("tiny.vorla", "12345");
   ByteStream s(true);

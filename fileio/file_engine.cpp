@@ -38,6 +38,12 @@ bool FileEngine::OpenFileWhole(std::string path, std::string access) {
 bool FileEngine::OpenFileWhole(const char* path, std::string access) {
   return Forward([&](auto& file) { return file.OpenFileWhole(path, access); });
 }
+FileResult FileEngine::MapWhole(const std::string& path, const std::string& access) {
+  UseMemoryMap = true;
+  FileResult opened = Mapped.MapWhole(path, access);
+  SyncData();
+  return opened;
+}
 bool FileEngine::NewFile(std::string path, uint64_t size) {
   return Forward([&](auto& file) { return file.NewFile(path.c_str(), size); });
 }

@@ -40,6 +40,9 @@ class FileEngine {
   // Opening without the byte-order mark skip, for binary files.
   bool OpenFileWhole(std::string path, std::string access);
   bool OpenFileWhole(const char* path, std::string access);
+  // Selects the mapped backend and opens `path` in it as MMFile::MapWhole does: whole, printing
+  // nothing, the reason for a failure in the result.
+  FileResult MapWhole(const std::string& path, const std::string& access);
   bool NewFile(std::string path, uint64_t size);
   bool NewFile(const char* path, uint64_t size);
   bool SetView();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,11 @@ namespace {
 // is loaded from its view), so it is mapped readable too.
 int Protection(const std::string& access) {
   return access == "w" ? PROT_READ | PROT_WRITE : PROT_READ;
+}
+
+// What perror(prefix) prints for `error`, without touching errno.
+void PrintSystemError(const char* prefix, int error) {
+  std::fprintf(stderr, "%s: %s\n", prefix, std::strerror(error));
 }
 
 // a + b, or the largest value when that overflows (mmap then refuses the length).
@@ -78,33 +84,77 @@ bool MMFile::OpenFileWhole(std::string path, std::string access) {
   return Open(path.c_str(), std::move(access), false);
 }
 
-bool MMFile::Open(const char* path, std::string access, bool skipMark) {
-  if (!IsValidAccessType(access)) return false;
+MMFile::OpenFailure MMFile::OpenQuietly(const char* path, std::string access, bool skipMark) {
+  using Step = OpenFailure::Step;
+  if (access != "r" && access != "w") return {Step::kAccess, 0};
   ClearAll();
   if (path == nullptr) path = "";
   Access = access;
   FileDescriptor = open(path, (Access == "w" ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (FileDescriptor < 0) {
-    std::perror("MMFile - CreateFile failed with error");
+    const int error = errno;
     ClearAll();
-    return false;
+    return {Step::kOpen, error};
   }
   FilePath = path;
   OpenedWhole = !skipMark;
   if (fstat(FileDescriptor, &FileInfo) != 0) {
-    std::perror("MMFile - Getting FileStat failed with error");
+    const int error = errno;
     ClearAll();
-    return false;
+    return {Step::kStatus, error};
   }
   if (FileInfo.st_size <= 0) {
-    std::printf("MMFile - File is empty: %s\n", FilePath.c_str());
     ClearAll();
-    return false;
+    return {Step::kEmpty, 0};
   }
   Size = static_cast<uint64_t>(FileInfo.st_size);
-  if (!SetView(0, Size)) return false;
+  if (const int error = MapView(0, Size); error != 0) return {Step::kMap, error};
   if (skipMark) SkipByteOrderMark(*this);
-  return true;
+  return {};
+}
+
+bool MMFile::Open(const char* path, std::string access, bool skipMark) {
+  if (!IsValidAccessType(access)) return false;
+  const OpenFailure failed = OpenQuietly(path, std::move(access), skipMark);
+  switch (failed.step) {
+    case OpenFailure::Step::kNone:
+      return true;
+    case OpenFailure::Step::kAccess:
+      break;
+    case OpenFailure::Step::kOpen:
+      PrintSystemError("MMFile - CreateFile failed with error", failed.error);
+      break;
+    case OpenFailure::Step::kStatus:
+      PrintSystemError("MMFile - Getting FileStat failed with error", failed.error);
+      break;
+    case OpenFailure::Step::kEmpty:
+      std::printf("MMFile - File is empty: %s\n", path == nullptr ? "" : path);
+      break;
+    case OpenFailure::Step::kMap:
+      PrintSystemError("MMFile - mmap failed with error", failed.error);
+      break;
+  }
+  return false;
+}
+
+FileResult MMFile::MapWhole(const std::string& path, const std::string& access) {
+  const OpenFailure failed = OpenQuietly(path.c_str(), access, false);
+  const auto because = [&](const char* what) { return FileResult::Failure(what + std::string(std::strerror(failed.error))); };
+  switch (failed.step) {
+    case OpenFailure::Step::kNone:
+      return FileResult::Success();
+    case OpenFailure::Step::kAccess:
+      return FileResult::Failure("the access must be \"r\" or \"w\"");
+    case OpenFailure::Step::kOpen:
+      return because("cannot open: ");
+    case OpenFailure::Step::kStatus:
+      return because("cannot read its status: ");
+    case OpenFailure::Step::kEmpty:
+      return FileResult::Failure("the file is empty");
+    case OpenFailure::Step::kMap:
+      return because("cannot map: ");
+  }
+  return FileResult::Failure("cannot open");
 }
 
 bool MMFile::NewFile(const char* path, uint64_t size) {
@@ -132,16 +182,22 @@ bool MMFile::SetView() {
 }
 
 bool MMFile::SetView(uint64_t offset, uint64_t size) {
-  if (FileDescriptor < 0) return false;
+  const int failed = MapView(offset, size);
+  if (failed > 0) PrintSystemError("MMFile - mmap failed with error", failed);
+  return failed == 0;
+}
+
+int MMFile::MapView(uint64_t offset, uint64_t size) {
+  if (FileDescriptor < 0) return -1;
   RestoreByteOrderMark(*this);
-  if (offset > Size) return false;
-  if (ViewOffset == offset && ViewSize == size) return true;
+  if (offset > Size) return -1;
+  if (ViewOffset == offset && ViewSize == size) return 0;
   ClearView();
   const uint64_t viewSize = std::min(size, Size - offset);
   if (viewSize == 0) {
     // No file bytes to show: an empty view, nothing mapped.
     ViewOffset = offset;
-    return true;
+    return 0;
   }
   const uint64_t mapOffset = offset & ~static_cast<uint64_t>(PageSize - 1);
   const uint64_t mapDelta = offset - mapOffset;
@@ -150,10 +206,7 @@ bool MMFile::SetView(uint64_t offset, uint64_t size) {
   const uint64_t mapSize = SaturatingAdd(mapDelta, size);
   void* address =
       mmap(nullptr, mapSize, Protection(Access), MAP_SHARED, FileDescriptor, static_cast<off_t>(mapOffset));
-  if (address == MAP_FAILED) {
-    std::perror("MMFile - mmap failed with error");
-    return false;
-  }
+  if (address == MAP_FAILED) return errno;
   ViewOffset = offset;
   ViewSize = viewSize;
   MapOffset = mapOffset;
@@ -161,7 +214,7 @@ bool MMFile::SetView(uint64_t offset, uint64_t size) {
   MapSize = mapSize;
   MapAddress = static_cast<char*>(address);
   Data = MapAddress + MapDelta;
-  return true;
+  return 0;
 }
 
 void MMFile::ResetView() {

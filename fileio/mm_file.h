@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fileio/file_result.h"
+
 namespace AppCore {
 
 // Closed: no file, no view. Open with a view: Data addresses ViewSize file
@@ -62,6 +64,10 @@ class MMFile {
   // For binary files, whose first bytes may look like a mark.
   bool OpenFileWhole(const char* path, std::string access);
   bool OpenFileWhole(std::string path, std::string access);
+  // As OpenFileWhole, but prints nothing: the result says why it failed
+  // ("cannot open: <system error>", "the file is empty", "cannot map:
+  // <system error>", ...). For programs that decide themselves what to tell.
+  FileResult MapWhole(const std::string& path, const std::string& access);
   // Creates or truncates `path` (mode 0666 less the umask) to `size` zero
   // bytes (at least 1), opened "w" with a view of the whole file.
   bool NewFile(const char* path, uint64_t size);
@@ -94,7 +100,21 @@ class MMFile {
   void ClearAll();
 
  private:
+  // What the opening of a file failed at, and the system's error number for the steps that are
+  // system calls.
+  struct OpenFailure {
+    enum class Step { kNone, kAccess, kOpen, kStatus, kEmpty, kMap };
+    Step step = Step::kNone;
+    int error = 0;
+  };
+  // Opens and maps as OpenFile and OpenFileWhole do, printing nothing (an invalid access is
+  // refused with the open file kept).
+  OpenFailure OpenQuietly(const char* path, std::string access, bool skipMark);
+  // Opens, printing the line of a failed step.
   bool Open(const char* path, std::string access, bool skipMark);
+  // The view of SetView, printing nothing: 0 when it is made, -1 when it is refused (no file,
+  // an offset past the end), else mmap's error number.
+  int MapView(uint64_t offset, uint64_t size);
   // Empties the view fields after the mapping is gone.
   void ResetView();
   // Takes `other`'s fields and leaves it closed.

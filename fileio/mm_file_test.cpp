@@ -41,6 +41,39 @@ TEST_F(MMFileTest, AnEmptyFileIsRefused) {
   EXPECT_EQ(file.FilePath, "");
 }
 
+TEST_F(MMFileTest, MapWholeSaysWhyAndPrintsNothing) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::string access;
+    std::string reason;
+  } cases[] = {
+      {"missing", dir_.File("missing.bin"), "r", "cannot open: No such file or directory"},
+      {"empty", dir_.WriteFile("empty.bin", ""), "r", "the file is empty"},
+      {"a folder", dir_.Path().string(), "r", "cannot map: No such device"},
+      {"an access other than r or w", dir_.WriteFile("a.bin", "abc"), "rw", "the access must be \"r\" or \"w\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MMFile file;
+    FileResult opened;
+    const testsupport::Captured got = testsupport::CaptureOutput([&] { opened = file.MapWhole(c.path, c.access); });
+    EXPECT_FALSE(opened.ok);
+    EXPECT_EQ(opened.reason, c.reason);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(file.Data, nullptr);
+  }
+}
+
+TEST_F(MMFileTest, MapWholeKeepsALeadingByteOrderMark) {
+  const std::string bytes = "\xEF\xBB\xBF" "abc";
+  MMFile file;
+  const FileResult opened = file.MapWhole(dir_.WriteFile("marked.bin", bytes), "r");
+  ASSERT_TRUE(opened.ok) << opened.reason;
+  EXPECT_EQ(std::string(file.Data, file.Size), bytes);
+}
+
 // Failures once the file is open leave it open (refused openings are in the shared suite).
 TEST_F(MMFileTest, FailedSystemCallsPrintTheirLineOnStandardErrorAndKeepTheFileOpen) {
   struct Case {
