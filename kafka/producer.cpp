@@ -9,6 +9,8 @@
 #include <ctime>
 #include <random>
 
+#include "util/clock.h"
+
 namespace Kafka {
 
 static_assert(Error(RD_KAFKA_RESP_ERR__QUEUE_FULL).IsQueueFull());
@@ -27,12 +29,6 @@ struct ConfRelease {
   void operator()(rd_kafka_conf_t* conf) const { rd_kafka_conf_destroy(conf); }
 };
 using ConfHandle = std::unique_ptr<rd_kafka_conf_t, ConfRelease>;
-
-int64_t NowNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // Applies "bootstrap.servers" and then every setting, in order. False at the first one refused,
 // with `failure` naming it.
@@ -140,7 +136,7 @@ void Producer::OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* 
   }
   producer->settledBytes_ += message->len + message->key_len;
   if (producer->observer_) {
-    const int64_t reported = producer->pollStartNs_ != 0 ? producer->pollStartNs_ : NowNs();
+    const int64_t reported = producer->pollStartNs_ != 0 ? producer->pollStartNs_ : AppCore::Tools::MonotonicNs();
     producer->observer_({Error(message->err), reinterpret_cast<intptr_t>(message->_private), reported});
   }
 }
@@ -156,7 +152,7 @@ void Producer::CountHandedOver(const Message& message, Error error) {
 }
 
 Error Producer::Produce(const Message& message) {
-  void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(NowNs()));
+  void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(AppCore::Tools::MonotonicNs()));
   rd_kafka_resp_err_t code;
   if (message.headers.empty()) {
     code = rd_kafka_producev(producer_.get(), RD_KAFKA_V_RKT(topic_.get()), RD_KAFKA_V_MSGFLAGS(CopyFlags(message)),
@@ -186,7 +182,7 @@ Error Producer::Produce(const Message& message) {
 
 void Producer::ProduceBatch(std::span<Message> messages) {
   batch_.resize(messages.size());
-  const int64_t now = NowNs();
+  const int64_t now = AppCore::Tools::MonotonicNs();
   void* handedOver = reinterpret_cast<void*>(static_cast<intptr_t>(now));
   for (size_t i = 0; i < messages.size(); ++i) {
     rd_kafka_message_t& out = batch_[i];
@@ -251,7 +247,7 @@ int Producer::Poll(int timeoutMs) {
   // A poll that does not wait serves the reports already there, within microseconds: they are
   // timed once, at its start, rather than one clock reading each.
   if (timeoutMs != 0 || !observer_) return rd_kafka_poll(producer_.get(), timeoutMs);
-  pollStartNs_ = NowNs();
+  pollStartNs_ = AppCore::Tools::MonotonicNs();
   const int served = rd_kafka_poll(producer_.get(), 0);
   pollStartNs_ = 0;
   return served;
@@ -261,9 +257,9 @@ bool Producer::WaitForDeliveries(uint64_t timeoutMs, const std::function<void()>
   // A flush sends what is queued at once instead of after linger.ms, and serves delivery
   // reports meanwhile; it goes in steps of at most 100 ms so that onStep runs between them.
   constexpr int64_t kStepNs = 100000000;
-  const int64_t deadline = NowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  const int64_t deadline = AppCore::Tools::MonotonicNs() + static_cast<int64_t>(timeoutMs) * 1000000;
   while (rd_kafka_outq_len(producer_.get()) > 0) {
-    const int64_t left = deadline - NowNs();
+    const int64_t left = deadline - AppCore::Tools::MonotonicNs();
     if (left <= 0) break;
     rd_kafka_flush(producer_.get(), static_cast<int>((std::min(left, kStepNs) + 999999) / 1000000));
     if (onStep) onStep();

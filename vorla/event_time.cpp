@@ -5,7 +5,8 @@
 
 #include "datetime/iso8601.h"
 #include "table/column_types.h"
-#include "vorla/named_values.h"
+#include "vorla/common/named_values.h"
+#include "vorla/common/table_file.h"
 
 namespace Vorla {
 
@@ -53,13 +54,7 @@ bool ParseEpochUnit(std::string_view name, EpochUnit& out) {
 }
 
 bool EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUnit unit, std::string& error) {
-  long column = -1;
-  for (long c = 0; c < table.NbCols && c < static_cast<long>(table.ColNames.size()); ++c) {
-    if (table.ColNames[c] == name) {
-      column = c;
-      break;
-    }
-  }
+  const long column = FindColumn(table, name);
   if (column < 0) {
     error = "no column named '" + std::string(name) + "'";
     return false;

@@ -2,9 +2,9 @@
 #include "vorla/export.h"
 
 #include "vorla/csv.h"
-#include "vorla/named_values.h"
+#include "vorla/common/named_values.h"
 #include "vorla/row_formats.h"
-#include "vorla/table_file.h"
+#include "vorla/common/table_file.h"
 #include "table/mini_frad.h"
 
 namespace Vorla {
@@ -78,8 +78,9 @@ int RunExport(const std::string& path, const std::string& formatName) {
     return 2;
   }
   TableFile file;
+  if (const Status opened = OpenTableFile(path, file); !opened) return Report("export", opened.Error());
   std::string error;
-  if (!OpenTableFile(path, file, error) || !ExportTable(file.table, format, stdout, error)) {
+  if (!ExportTable(file.table, format, stdout, error)) {
     std::fprintf(stderr, "vorla export: %s\n", error.c_str());
     return 1;
   }

@@ -8,7 +8,7 @@
 
 #include "vorla/export.h"
 #include "vorla/inspect.h"
-#include "vorla/table_file.h"
+#include "vorla/common/table_file.h"
 #include "testing/capture.h"
 #include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
@@ -30,8 +30,8 @@ class ImportTest : public testing::Test {
   // The table at `path` exported in `format`; empty when it cannot be opened.
   static std::string Export(const std::string& path, Vorla::ExportFormat format = Vorla::ExportFormat::kCsv) {
     Vorla::TableFile file;
+    if (!Vorla::OpenTableFile(path, file)) return "";
     std::string error;
-    if (!Vorla::OpenTableFile(path, file, error)) return "";
     std::FILE* out = std::tmpfile();
     EXPECT_TRUE(Vorla::ExportTable(file.table, format, out, error)) << error;
     std::string text(static_cast<size_t>(std::ftell(out)), '\0');
@@ -42,8 +42,8 @@ class ImportTest : public testing::Test {
   }
   static std::string Describe(const std::string& path) {
     Vorla::TableFile file;
-    std::string error;
-    return Vorla::OpenTableFile(path, file, error) ? Vorla::DescribeTable(file.table) : error;
+    const Vorla::Status opened = Vorla::OpenTableFile(path, file);
+    return opened ? Vorla::DescribeTable(file.table) : opened.Error().Message();
   }
   int ImportJsonLines(const std::string& lines, Vorla::ImportOptions options = {}) {
     return Import(lines, options, "in.jsonl");

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "vorla/table_file.h"
+#include "vorla/common/table_file.h"
 #include "table/mini_frad.h"
 
 namespace Vorla {
@@ -42,11 +42,7 @@ std::string DescribeTable(const MiniFrad& table) {
 
 int RunInfo(const std::string& path) {
   TableFile file;
-  std::string error;
-  if (!OpenTableFile(path, file, error)) {
-    std::fprintf(stderr, "vorla info: %s\n", error.c_str());
-    return 1;
-  }
+  if (const Status opened = OpenTableFile(path, file); !opened) return Report("info", opened.Error());
   const std::string text = DescribeTable(file.table);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
@@ -54,11 +50,7 @@ int RunInfo(const std::string& path) {
 
 int RunHead(const std::string& path, long rows) {
   TableFile file;
-  std::string error;
-  if (!OpenTableFile(path, file, error)) {
-    std::fprintf(stderr, "vorla head: %s\n", error.c_str());
-    return 1;
-  }
+  if (const Status opened = OpenTableFile(path, file); !opened) return Report("head", opened.Error());
   const auto shown = static_cast<int32_t>(std::clamp<long>(rows, -1, INT32_MAX));
   const std::string text = file.table.LogRows(shown, file.table.Name, false);
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -7,7 +7,7 @@
 #include "text/string_cursor.h"
 #include "vorla/csv.h"
 #include "vorla/json.h"
-#include "vorla/named_values.h"
+#include "vorla/common/named_values.h"
 
 namespace Vorla {
 

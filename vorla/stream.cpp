@@ -30,7 +30,7 @@
 #include "vorla/schedule.h"
 #include "vorla/stream_stats.h"
 #include "vorla/stream_stats_json.h"
-#include "vorla/table_file.h"
+#include "vorla/common/table_file.h"
 
 namespace Vorla {
 
@@ -369,13 +369,6 @@ class Publisher {
   std::vector<std::string> headerTexts_ = std::vector<std::string>(kBatchRows * plan_.headers.size());
 };
 
-long FindColumn(const MiniFrad& table, const std::string& name) {
-  for (long c = 0; c < table.NbCols; ++c) {
-    if (table.ColNames[c] == name) return c;
-  }
-  return -1;
-}
-
 void PrintSummary(const StreamTotals& t, const std::map<int, uint64_t>& failedBy, const StreamStats& stats,
                   const PacingCounts& pacing) {
   std::fprintf(stderr,
@@ -537,11 +530,7 @@ bool WriteStats(const std::string& path, const std::string& json) {
 int RunStream(const StreamOptions& options) {
   if (!CheckOptions(options)) return 2;
   TableFile file;
-  std::string error;
-  if (!OpenTableFile(options.path, file, error)) {
-    std::fprintf(stderr, "vorla stream: %s\n", error.c_str());
-    return 1;
-  }
+  if (const Status opened = OpenTableFile(options.path, file); !opened) return Report("stream", opened.Error());
   MiniFrad& table = file.table;
   if (table.NbRows == 0) {
     std::fprintf(stderr, "vorla stream: %s: the table has no rows\n", options.path.c_str());
