@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "bench/mixed_table.h"
-#include "kafka/row_message.h"
-#include "vorla/row_formats.h"
+#include "rowformat/message_encoder.h"
+#include "rowformat/row_encoder.h"
 
 namespace {
 
 using benchdata::kRows;
 using benchdata::Table;
 
-void BM_RowEncoder(benchmark::State& state, Vorla::RowFormat format) {
+void BM_RowEncoder(benchmark::State& state, RowFormat::Format format) {
   if (!Table().loaded) return state.SkipWithError("table did not load");
-  const Vorla::RowEncoder encoder(Table().table, format);
+  const RowFormat::Encoder encoder(Table().table, format);
   std::string out;
   long row = 0;
   size_t bytes = 0;
@@ -32,13 +32,13 @@ void BM_RowEncoder(benchmark::State& state, Vorla::RowFormat format) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK_CAPTURE(BM_RowEncoder, messages, Vorla::RowFormat::kMessages);
-BENCHMARK_CAPTURE(BM_RowEncoder, json, Vorla::RowFormat::kJson);
-BENCHMARK_CAPTURE(BM_RowEncoder, csv, Vorla::RowFormat::kCsv);
+BENCHMARK_CAPTURE(BM_RowEncoder, messages, RowFormat::Format::kMessages);
+BENCHMARK_CAPTURE(BM_RowEncoder, json, RowFormat::Format::kJson);
+BENCHMARK_CAPTURE(BM_RowEncoder, csv, RowFormat::Format::kCsv);
 
 void BM_RowMessageEncoderDirect(benchmark::State& state) {
   if (!Table().loaded) return state.SkipWithError("table did not load");
-  const RowMessage::Encoder encoder(Table().table);
+  const RowFormat::MessageEncoder encoder(Table().table);
   std::string out;
   long row = 0;
   for (auto _ : state) {
@@ -51,11 +51,11 @@ void BM_RowMessageEncoderDirect(benchmark::State& state) {
 BENCHMARK(BM_RowMessageEncoderDirect);
 
 // Rows encoded 64 at a time, as an unpaced stream encodes its batches; per row.
-void BM_RowEncoderRowsTogether(benchmark::State& state, Vorla::RowFormat format) {
+void BM_RowEncoderRowsTogether(benchmark::State& state, RowFormat::Format format) {
   if (!Table().loaded) return state.SkipWithError("table did not load");
   constexpr long kTogether = 64;
   static_assert(kRows % kTogether == 0);
-  const Vorla::RowEncoder encoder(Table().table, format);
+  const RowFormat::Encoder encoder(Table().table, format);
   std::vector<std::string> out(kTogether);
   long row = 0;
   for (auto _ : state) {
@@ -65,8 +65,8 @@ void BM_RowEncoderRowsTogether(benchmark::State& state, Vorla::RowFormat format)
   }
   state.SetItemsProcessed(state.iterations() * kTogether);
 }
-BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, messages, Vorla::RowFormat::kMessages);
-BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, json, Vorla::RowFormat::kJson);
-BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, csv, Vorla::RowFormat::kCsv);
+BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, messages, RowFormat::Format::kMessages);
+BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, json, RowFormat::Format::kJson);
+BENCHMARK_CAPTURE(BM_RowEncoderRowsTogether, csv, RowFormat::Format::kCsv);
 
 }  // namespace

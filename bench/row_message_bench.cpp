@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/mixed_table.h"
-#include "kafka/row_message.h"
+#include "rowformat/message_encoder.h"
 #include "datetime/date_time.h"
 #include "table/cell_bytes.h"
 #include "table/mini_frad.h"
@@ -22,7 +22,7 @@ using benchdata::Table;
 void BM_EncodeRowMessage(benchmark::State& state) {
   const MiniFrad& table = Table().table;
   if (!Table().loaded) return state.SkipWithError("table did not load");
-  const RowMessage::Encoder encoder(table);
+  const RowFormat::MessageEncoder encoder(table);
   std::string message;
   long row = 0;
   for (auto _ : state) {

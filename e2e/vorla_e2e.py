@@ -94,7 +94,7 @@ class CommandLineTest(VorlaTest):
     def test_wrong_command_lines_are_usage_errors(self):
         table = self.make_table()
         for args, reason in ((("export", table, "--format", "xml"), b"--format"),
-                             (("stream", table, "--format", "jsonl"), b"--format"),
+                             (("stream", table, "--format", "xml"), b"--format"),
                              (("stream", table, "--interval", "soon"), b"--interval"),
                              (("export",), b"FILE"),
                              (("import", self.path("in.csv"), self.path("o.vorla"), "--delimiter", '"'),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "rowformat/csv_field.h"
 #include "vorla/csv.h"
 
 namespace {
@@ -99,7 +100,7 @@ std::string Write(const Records& records, char delimiter) {
   for (const auto& record : records) {
     for (size_t i = 0; i < record.size(); ++i) {
       if (i > 0) text += delimiter;
-      if (record[i].present) Vorla::AppendCsvField(text, record[i].text, delimiter);
+      if (record[i].present) RowFormat::AppendCsvField(text, record[i].text, delimiter);
     }
     text += '\n';
   }

@@ -15,7 +15,7 @@
 #include "table/mini_frad.h"
 #include "vorla/csv.h"
 #include "vorla/jsonl.h"
-#include "vorla/row_formats.h"
+#include "rowformat/row_encoder.h"
 
 namespace {
 
@@ -53,18 +53,18 @@ void Exercise(const MiniFrad& table) {
   if (table.NbRows < 0 || table.NbRows > kMaxCells ||
       table.NbRows * std::max<int64_t>(table.NbCols, 1) > kMaxCells)
     return;
-  const size_t columns = Vorla::CellReader(table).Columns();
-  for (const Vorla::RowFormat format :
-       {Vorla::RowFormat::kMessages, Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
-    const Vorla::RowEncoder encoder(table, format);
+  const size_t columns = RowFormat::CellReader(table).Columns();
+  for (const RowFormat::Format format :
+       {RowFormat::Format::kMessages, RowFormat::Format::kJson, RowFormat::Format::kCsv}) {
+    const RowFormat::Encoder encoder(table, format);
     std::vector<std::string> rows(static_cast<size_t>(table.NbRows));
     std::vector<bool> readable(rows.size());
     for (long row = 0; row < table.NbRows; ++row) {
       const size_t r = static_cast<size_t>(row);
       readable[r] = encoder.Encode(row, rows[r]);
       if (!readable[r]) continue;
-      if (format == Vorla::RowFormat::kJson) FUZZ_CHECK(IsOneJsonObject(rows[r]));
-      if (format == Vorla::RowFormat::kCsv) FUZZ_CHECK(IsOneCsvRecord(rows[r], columns));
+      if (format == RowFormat::Format::kJson) FUZZ_CHECK(IsOneJsonObject(rows[r]));
+      if (format == RowFormat::Format::kCsv) FUZZ_CHECK(IsOneCsvRecord(rows[r], columns));
     }
     std::vector<std::string> batch(kBatchRows);
     for (long first = 0; first < table.NbRows; first += kBatchRows) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/loaded_tables.h"
-#include "kafka/row_message.h"
+#include "rowformat/message_encoder.h"
 #include "table/mini_frad.h"
 
 namespace {
@@ -36,7 +36,7 @@ void Exercise(MiniFrad& table) {
     }
     table.GetCMintRange(static_cast<unsigned long>(col));
   }
-  const RowMessage::Encoder encoder(table);
+  const RowFormat::MessageEncoder encoder(table);
   for (long row = 0; row < table.NbRows; ++row) encoder.Encode(row, message);
   table.GetSize(0, table.NbRows - 1);
 }

@@ -15,6 +15,10 @@ namespace Kafka {
 
 static_assert(Error(RD_KAFKA_RESP_ERR__QUEUE_FULL).IsQueueFull());
 
+const char* LibraryVersion() {
+  return rd_kafka_version_str();
+}
+
 const char* Error::Text() const {
   return rd_kafka_err2str(static_cast<rd_kafka_resp_err_t>(code_));
 }

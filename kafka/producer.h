@@ -23,6 +23,9 @@ struct rd_kafka_message_s;
 
 namespace Kafka {
 
+// The version of the librdkafka the program runs with, e.g. "2.0.2".
+const char* LibraryVersion();
+
 // One librdkafka error code (rd_kafka_resp_err_t); 0 is no error.
 class Error {
  public:

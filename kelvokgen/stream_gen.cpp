@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "kafka/defaults.h"
-#include "kafka/row_message.h"
+#include "rowformat/message_encoder.h"
 #include "kelvokgen/command_line.h"
 
 volatile std::sig_atomic_t run = 1;
@@ -134,7 +134,7 @@ void StreamGEN::Quit() {
 }
 
 void StreamGEN::UpdateCurrent() {
-  RowMessage::Encode(Table, CurrentRow, Message);
+  RowFormat::EncodeMessage(Table, CurrentRow, Message);
   // Compared as unsigned: a table of 0 rows keeps the cursor at 0.
   CurrentRow =
       static_cast<uint64_t>(CurrentRow + 1) < static_cast<uint64_t>(Table.NbRows) ? CurrentRow + 1 : 0;

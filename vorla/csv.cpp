@@ -1,4 +1,4 @@
-// CSV reading (see csv.h) and CSV field writing.
+// CSV reading (see csv.h).
 //
 // The tokenizer hands the sink views into the input: an unquoted field is the bytes up to the
 // next delimiter, CR or LF (found a block at a time by CsvFieldEnds), a quoted field without
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vorla/byte_words.h"
 #include "vorla/csv_scan.h"
 
 namespace Vorla {
@@ -159,38 +158,6 @@ std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t piec
   }
   if (start < size) pieces.push_back(text.substr(start));
   return pieces;
-}
-
-char* WriteCsvField(char* out, std::string_view text, char delimiter) {
-  // One pass over the bytes, eight at a time: this runs for every text cell of an export or a
-  // stream.
-  bool quote = text.empty() || text.starts_with(kUtf8Bom);
-  size_t i = 0;
-  for (; i + 8 <= text.size() && !quote; i += 8) {
-    const uint64_t word = LoadWord(text.data() + i);
-    quote = HasByte(word, '"') || HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, delimiter);
-  }
-  for (; i < text.size() && !quote; ++i) {
-    const char c = text[i];
-    quote = c == '"' || c == '\r' || c == '\n' || c == delimiter;
-  }
-  if (!quote) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-  }
-  *out++ = '"';
-  for (const char c : text) {
-    *out++ = c;
-    if (c == '"') *out++ = '"';
-  }
-  *out++ = '"';
-  return out;
-}
-
-void AppendCsvField(std::string& out, std::string_view text, char delimiter) {
-  const size_t used = out.size();
-  out.resize(used + CsvFieldRoom(text.size()));
-  out.resize(static_cast<size_t>(WriteCsvField(out.data() + used, text, delimiter) - out.data()));
 }
 
 }  // namespace Vorla

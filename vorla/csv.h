@@ -1,7 +1,7 @@
 // CSV reading for vorla import: RFC 4180 records (quoted fields, doubled quotes, delimiters
 // and line breaks inside quotes, CRLF, LF or CR line ends, a leading UTF-8 byte-order mark)
 // handed to a sink one field at a time, and the split of a text into pieces of whole records
-// that can be parsed apart.
+// that can be parsed apart. (Fields are written by rowformat/csv_field.h.)
 #pragma once
 
 #include <cstddef>
@@ -63,15 +63,5 @@ CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink, b
 // byte alike. So a caller that parses pieces apart keeps the results of the pieces before
 // the first failing one and discards the later ones.
 std::vector<std::string_view> SplitCsvRecords(std::string_view text, size_t pieceBytes);
-
-// Writes `text` as one CSV field: quoted (with doubled quotes) when it is empty or holds the
-// delimiter, a quote, CR or LF, or starts with a byte-order mark; as it is otherwise.
-void AppendCsvField(std::string& out, std::string_view text, char delimiter);
-
-// The same written at `out`, which has room for CsvFieldRoom(text.size()) bytes; returns the
-// end of what was written.
-char* WriteCsvField(char* out, std::string_view text, char delimiter);
-// The most bytes the field of a text of `size` bytes takes: quotes, and every quote doubled.
-constexpr size_t CsvFieldRoom(size_t size) { return 2 * size + 2; }
 
 }  // namespace Vorla

@@ -1,4 +1,5 @@
 #include "vorla/csv.h"
+#include "rowformat/csv_field.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,9 @@ TEST(ParseCsv, ReadsFieldsOfSeveralMegabytes) {
   std::string quoted = big;
   quoted[1000] = '"';
   std::string written;
-  Vorla::AppendCsvField(written, big, ',');
+  RowFormat::AppendCsvField(written, big, ',');
   written += ',';
-  Vorla::AppendCsvField(written, quoted, ',');
+  RowFormat::AppendCsvField(written, quoted, ',');
   written += ",x\n";
   Collected got;
   ASSERT_TRUE(Parse(written, got).ok);
@@ -200,7 +201,7 @@ TEST(ParseCsv, ReadsBackWrittenRecords) {
         const size_t length = random() % 4 == 0 ? 60 + random() % 80 : random() % 12;
         std::string field;
         for (size_t i = 0; i < length; ++i) field += bytes[random() % bytes.size()];
-        Vorla::AppendCsvField(text, field, delimiter);
+        RowFormat::AppendCsvField(text, field, delimiter);
         record.push_back(field);
       }
       text += random() % 2 == 0 ? "\n" : "\r\n";
@@ -345,38 +346,6 @@ TEST(SplitCsvRecords, PiecesParseAsTheWholeText) {
       const std::vector<std::string_view> pieces = Vorla::SplitCsvRecords(c.text, pieceBytes);
       ExpectPiecesTile(c.text, pieces, pieceBytes);
       EXPECT_EQ(ParsePieces(pieces), whole);
-    }
-  }
-}
-
-TEST(AppendCsvField, QuotesOnlyWhenNeeded) {
-  const struct {
-    std::string text;
-    const char* written;
-  } cases[] = {
-      {"plain", "plain"},       {"", "\"\""},
-      {"a,b", "\"a,b\""},       {"say \"x\"", "\"say \"\"x\"\"\""},
-      {"l1\nl2", "\"l1\nl2\""}, {"cr\r", "\"cr\r\""},
-      {" padded ", " padded "}, {"\xEF\xBB\xBFx", "\"\xEF\xBB\xBFx\""},
-      {"\"", "\"\"\"\""},         {"\"\"x\"", "\"\"\"\"\"x\"\"\""},
-  };
-  for (const auto& c : cases) {
-    std::string out = "<";
-    Vorla::AppendCsvField(out, c.text, ',');
-    EXPECT_EQ(out, std::string("<") + c.written);
-  }
-  std::string out;
-  Vorla::AppendCsvField(out, "a;b", ';');
-  EXPECT_EQ(out, "\"a;b\"");
-  // A byte that needs quotes is found at any place of a longer text, whichever eight bytes it
-  // is read with.
-  for (const char special : {'"', '\r', '\n', ';'}) {
-    for (size_t at = 0; at < 19; ++at) {
-      std::string text(19, 'x');
-      text[at] = special;
-      out.clear();
-      Vorla::AppendCsvField(out, text, ';');
-      EXPECT_EQ(out.front(), '"') << int{special} << " at " << at;
     }
   }
 }

@@ -5,7 +5,6 @@
 
 #include "datetime/iso8601.h"
 #include "table/column_types.h"
-#include "vorla/common/named_values.h"
 #include "vorla/common/table_file.h"
 
 namespace Vorla {
@@ -46,12 +45,6 @@ std::string TypeName(int32_t type) {
 }
 
 }  // namespace
-
-bool ParseEpochUnit(std::string_view name, EpochUnit& out) {
-  static constexpr NamedValue<EpochUnit> kUnits[] = {
-      {"s", EpochUnit::kSeconds}, {"ms", EpochUnit::kMillis}, {"us", EpochUnit::kMicros}, {"ns", EpochUnit::kNanos}};
-  return FindNamed(name, kUnits, out);
-}
 
 bool EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUnit unit, std::string& error) {
   const long column = FindColumn(table, name);

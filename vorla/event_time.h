@@ -15,9 +15,6 @@ namespace Vorla {
 // Unit of the counts in an integer epoch column.
 enum class EpochUnit : uint8_t { kSeconds, kMillis, kMicros, kNanos };
 
-// "s", "ms", "us" or "ns"; false, `out` unchanged, for any other name.
-bool ParseEpochUnit(std::string_view name, EpochUnit& out);
-
 // How a column holds its event times.
 enum class EventTimeSource : uint8_t {
   kDateTime,  // DATETIME cells: datetime64 counts

@@ -52,23 +52,6 @@ class EventTimeTest : public ::testing::Test {
   EventTimeColumn column_;
 };
 
-TEST(EpochUnitName, OnlyTheFourUnits) {
-  const std::pair<const char*, EpochUnit> known[] = {{"s", EpochUnit::kSeconds},
-                                                     {"ms", EpochUnit::kMillis},
-                                                     {"us", EpochUnit::kMicros},
-                                                     {"ns", EpochUnit::kNanos}};
-  for (const auto& [name, unit] : known) {
-    EpochUnit out = EpochUnit::kNanos;
-    ASSERT_TRUE(ParseEpochUnit(name, out)) << name;
-    EXPECT_EQ(out, unit) << name;
-  }
-  for (const char* name : {"", "S", "sec", "msec", "m", "ns "}) {
-    EpochUnit out = EpochUnit::kMicros;
-    EXPECT_FALSE(ParseEpochUnit(name, out)) << name;
-    EXPECT_EQ(out, EpochUnit::kMicros);
-  }
-}
-
 TEST_F(EventTimeTest, DateTimeColumn) {
   Open(TableBuilder(3).Int32("id", {1, 2, 3}).DateTime("t", {1706702400000000000, kMin, -1}, ""));
   EXPECT_EQ(column_.Source(), EventTimeSource::kDateTime);

@@ -1,11 +1,11 @@
 // vorla export (see export.h).
 #include "vorla/export.h"
 
-#include "vorla/csv.h"
-#include "vorla/common/named_values.h"
-#include "vorla/row_formats.h"
-#include "vorla/common/table_file.h"
+#include "rowformat/csv_field.h"
+#include "rowformat/row_encoder.h"
 #include "table/mini_frad.h"
+#include "vorla/common/table_file.h"
+#include "vorla/output.h"
 
 namespace Vorla {
 
@@ -14,77 +14,44 @@ namespace {
 // Output is gathered and written in pieces of about this size.
 constexpr size_t kFlushSize = 1 << 20;
 
-bool Flush(std::string& pending, std::FILE* out) {
-  const bool written = std::fwrite(pending.data(), 1, pending.size(), out) == pending.size();
-  pending.clear();
-  return written;
-}
-
-RowFormat RowFormatOf(ExportFormat format) {
-  switch (format) {
-    case ExportFormat::kCsv:
-      return RowFormat::kCsv;
-    case ExportFormat::kJsonLines:
-      return RowFormat::kJson;
-    case ExportFormat::kMessages:
-      break;
-  }
-  return RowFormat::kMessages;
+Failure CannotWrite() {
+  return {"", "cannot write the output"};
 }
 
 }  // namespace
 
-bool ParseExportFormat(std::string_view name, ExportFormat& out) {
-  static constexpr NamedValue<ExportFormat> kFormats[] = {
-      {"csv", ExportFormat::kCsv}, {"jsonl", ExportFormat::kJsonLines}, {"messages", ExportFormat::kMessages}};
-  return FindNamed(name, kFormats, out);
-}
-
-bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::string& error) {
+Status ExportTable(const MiniFrad& table, RowFormat::Format format, std::FILE* out) {
   std::string pending;
   std::string record;
-  const RowEncoder encoder(table, RowFormatOf(format));
-  if (format == ExportFormat::kCsv) {
+  const RowFormat::Encoder encoder(table, format);
+  if (format == RowFormat::Format::kCsv) {
     for (long c = 0; c < table.NbCols; ++c) {
       if (c != 0) pending.push_back(',');
-      AppendCsvField(pending, table.ColNames[c], ',');
+      RowFormat::AppendCsvField(pending, table.ColNames[c], ',');
     }
     pending.push_back('\n');
   }
   for (long row = 0; row < table.NbRows; ++row) {
     if (!encoder.Encode(row, record)) {
-      Flush(pending, out);
-      error = "row " + std::to_string(row) + " has a cell that cannot be read";
-      return false;
+      WriteAndFlush(out, pending);
+      return Failure{"", Place::Row(static_cast<uint64_t>(row)), "has a cell that cannot be read", true};
     }
     pending.append(record);
     pending.push_back('\n');
-    if (pending.size() >= kFlushSize && !Flush(pending, out)) {
-      error = "cannot write the output";
-      return false;
+    if (pending.size() >= kFlushSize) {
+      if (!WriteAndFlush(out, pending)) return CannotWrite();
+      pending.clear();
     }
   }
-  if (!Flush(pending, out) || std::fflush(out) != 0) {
-    error = "cannot write the output";
-    return false;
-  }
-  return true;
+  if (!WriteAndFlush(out, pending)) return CannotWrite();
+  return {};
 }
 
-int RunExport(const std::string& path, const std::string& formatName) {
-  ExportFormat format;
-  if (!ParseExportFormat(formatName, format)) {
-    std::fprintf(stderr, "vorla export: unknown format '%s' (csv, jsonl or messages)\n", formatName.c_str());
-    return 2;
-  }
+int RunExport(const ExportOptions& options) {
   TableFile file;
-  if (const Status opened = OpenTableFile(path, file); !opened) return Report("export", opened.Error());
-  std::string error;
-  if (!ExportTable(file.table, format, stdout, error)) {
-    std::fprintf(stderr, "vorla export: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  Status done = OpenTableFile(options.path, file);
+  if (done) done = ExportTable(file.table, options.format, stdout);
+  return done ? 0 : Report("export", done.Error());
 }
 
 }  // namespace Vorla

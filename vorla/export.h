@@ -4,25 +4,27 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
+
+#include "rowformat/format.h"
+#include "vorla/common/failure.h"
 
 class MiniFrad;
 
 namespace Vorla {
 
-enum class ExportFormat { kCsv, kJsonLines, kMessages };
-
-// "csv", "jsonl" or "messages".
-bool ParseExportFormat(std::string_view name, ExportFormat& out);
-
 // Writes a header line (CSV) and every row of `table` to `out`, each row as its encoder of
-// row_formats.h writes it (CSV: the csv record; JSON Lines: the json object; messages: the row
-// message) followed by a line end. CSV reads back to the same value in every cell.
-// False, with `error` set, when a cell cannot be read or writing fails; rows written before
-// stay written.
-bool ExportTable(MiniFrad& table, ExportFormat format, std::FILE* out, std::string& error);
+// rowformat/row_encoder.h writes it followed by a line end. CSV reads back to the same value in
+// every cell. Fails when a cell cannot be read (at its row) or writing fails; rows written
+// before stay written.
+Status ExportTable(const MiniFrad& table, RowFormat::Format format, std::FILE* out);
 
-// The subcommand: opens `path`, exports it to standard output. Returns the exit status.
-int RunExport(const std::string& path, const std::string& format);
+struct ExportOptions {
+  std::string path;
+  RowFormat::Format format = RowFormat::Format::kCsv;
+};
+
+// The subcommand: opens the table file and exports it to standard output. Returns the exit
+// status.
+int RunExport(const ExportOptions& options);
 
 }  // namespace Vorla

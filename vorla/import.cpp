@@ -266,13 +266,7 @@ int RunImport(const ImportOptions& options) {
     return status;
   };
   Input input(options);
-  if (options.inputFormat.empty()) {
-    input.settings.format = FormatOfPath(options.input);
-  } else if (options.inputFormat == "csv" || options.inputFormat == "jsonl") {
-    input.settings.format = options.inputFormat == "csv" ? InputFormat::kCsv : InputFormat::kJsonl;
-  } else {
-    return fail("--input-format must be csv or jsonl, not '" + options.inputFormat + "'", 2);
-  }
+  input.settings.format = options.inputFormat.value_or(FormatOfPath(options.input));
   input.settings.delimiter = options.delimiter;
   input.settings.skipBad = options.skipBad;
   input.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "vorla/import_input.h"
 
 namespace Vorla {
 
@@ -16,7 +19,7 @@ struct ImportOptions {
   std::string output;
   std::string name;         // table name; empty: the output file's stem
   std::string types;        // comma-separated type names or codes, one per column; empty: inferred
-  std::string inputFormat;  // "csv" or "jsonl"; empty: from the input's name
+  std::optional<InputFormat> inputFormat;  // none: from the input's name
   char delimiter = ',';
   bool header = true;     // CSV: the first record names the columns
   bool skipBad = false;   // skip (and count) CSV records of the wrong width, lines that are no object

@@ -28,12 +28,12 @@ class ImportTest : public testing::Test {
   std::string Out() const { return dir_.File("out.vorla"); }
 
   // The table at `path` exported in `format`; empty when it cannot be opened.
-  static std::string Export(const std::string& path, Vorla::ExportFormat format = Vorla::ExportFormat::kCsv) {
+  static std::string Export(const std::string& path, RowFormat::Format format = RowFormat::Format::kCsv) {
     Vorla::TableFile file;
     if (!Vorla::OpenTableFile(path, file)) return "";
-    std::string error;
     std::FILE* out = std::tmpfile();
-    EXPECT_TRUE(Vorla::ExportTable(file.table, format, out, error)) << error;
+    const Vorla::Status exported = Vorla::ExportTable(file.table, format, out);
+    EXPECT_TRUE(exported) << exported.Error().Message();
     std::string text(static_cast<size_t>(std::ftell(out)), '\0');
     std::rewind(out);
     EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
@@ -123,7 +123,7 @@ TEST_F(ImportTest, RoundTripKeepsCells) {
   ASSERT_EQ(Import(csv), 0) << errors_;
   EXPECT_EQ(Export(Out()), csv);
   EXPECT_EQ(
-      Export(Out(), Vorla::ExportFormat::kJsonLines).substr(0, 128),
+      Export(Out(), RowFormat::Format::kJson).substr(0, 128),
       "{\"id\":1,\"name\":\"Smith, J\",\"score\":2.5,\"big\":3000000000,\"when\":\"2024-01-05 13:07:09.123\","
       "\"day\":\"1/5/2024\",\"note\":\"line1\\nline2\"}\n");
 }
@@ -244,7 +244,7 @@ TEST_F(ImportTest, IsoDateTimesBecomeUtc) {
   }
   // JSON lines carry the UTC texts as strings in the column's format.
   ASSERT_EQ(Import("t,k\n2024-12-31T23:30:00.5-01:00,1\n2024-01-05T13:07:09Z,2\n"), 0) << errors_;
-  EXPECT_EQ(Export(Out(), Vorla::ExportFormat::kJsonLines),
+  EXPECT_EQ(Export(Out(), RowFormat::Format::kJson),
             "{\"t\":\"2025-01-01T00:30:00.500\",\"k\":1}\n{\"t\":\"2024-01-05T13:07:09.000\",\"k\":2}\n");
 }
 
@@ -357,7 +357,7 @@ TEST_F(ImportTest, JsonLinesBecomeColumnsOfTheirKeys) {
             "  4    at     DATETIME    8       yyyy-mm-ddTHH:mm:ss\n"
             "  5    tags   TEXT        8\n"
             "  6    meta   TEXT        9\n");
-  EXPECT_EQ(Export(Out(), Vorla::ExportFormat::kJsonLines),
+  EXPECT_EQ(Export(Out(), RowFormat::Format::kJson),
             "{\"id\":1,\"price\":1.5,\"ok\":1,\"name\":\"a\\\"b\xC3\xA9\",\"at\":\"2024-01-05T13:07:09\",\"tags\":null,"
             "\"meta\":null}\n"
             "{\"id\":2,\"price\":null,\"ok\":0,\"name\":null,\"at\":\"2024-01-05T13:07:09\",\"tags\":\"[1, \\\"x\\\"]\","

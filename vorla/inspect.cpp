@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "vorla/common/table_file.h"
 #include "table/mini_frad.h"
+#include "vorla/common/table_file.h"
+#include "vorla/output.h"
 
 namespace Vorla {
 
@@ -14,6 +15,11 @@ namespace {
 void Pad(std::string& out, const std::string& text, size_t width) {
   out += text;
   out.append(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// Writes the subcommand's text to standard output; its exit status.
+int Show(const char* subcommand, const std::string& text) {
+  return WriteAndFlush(stdout, text) ? 0 : Report(subcommand, Failure{"", "cannot write the output"});
 }
 
 }  // namespace
@@ -43,18 +49,14 @@ std::string DescribeTable(const MiniFrad& table) {
 int RunInfo(const std::string& path) {
   TableFile file;
   if (const Status opened = OpenTableFile(path, file); !opened) return Report("info", opened.Error());
-  const std::string text = DescribeTable(file.table);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+  return Show("info", DescribeTable(file.table));
 }
 
-int RunHead(const std::string& path, long rows) {
+int RunHead(const HeadOptions& options) {
   TableFile file;
-  if (const Status opened = OpenTableFile(path, file); !opened) return Report("head", opened.Error());
-  const auto shown = static_cast<int32_t>(std::clamp<long>(rows, -1, INT32_MAX));
-  const std::string text = file.table.LogRows(shown, file.table.Name, false);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+  if (const Status opened = OpenTableFile(options.path, file); !opened) return Report("head", opened.Error());
+  const auto shown = static_cast<int32_t>(std::clamp<long>(options.rows, -1, INT32_MAX));
+  return Show("head", file.table.LogRows(shown, file.table.Name, false));
 }
 
 }  // namespace Vorla

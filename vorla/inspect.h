@@ -10,9 +10,13 @@ namespace Vorla {
 // Name, row count and one line per column: index, name, type name, size and format.
 std::string DescribeTable(const MiniFrad& table);
 
-// The subcommands; each returns the exit status.
+// The subcommands, on standard output; each returns the exit status.
 int RunInfo(const std::string& path);
-// The framed dump of the first `rows` rows (all when negative).
-int RunHead(const std::string& path, long rows);
+struct HeadOptions {
+  std::string path;
+  long rows = 10;  // negative: all
+};
+// The framed dump of the first rows.
+int RunHead(const HeadOptions& options);
 
 }  // namespace Vorla

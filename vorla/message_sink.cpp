@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "vorla/json.h"
+#include "rowformat/json_string.h"
 
 namespace Vorla {
 
@@ -92,17 +92,17 @@ bool DryRunSink::Hand(std::span<Kafka::Message> messages) {
     if (message.key.data() == nullptr) {
       line_.append("null");
     } else {
-      AppendJsonString(line_, message.key);
+      RowFormat::AppendJsonString(line_, message.key);
     }
     line_.append(",\"headers\":{");
     for (const Kafka::Header& header : message.headers) {
       if (line_.back() != '{') line_.push_back(',');
-      AppendJsonString(line_, header.name);
+      RowFormat::AppendJsonString(line_, header.name);
       line_.push_back(':');
-      AppendJsonString(line_, header.value);
+      RowFormat::AppendJsonString(line_, header.value);
     }
     line_.append("},\"value\":");
-    AppendJsonString(line_, message.payload);
+    RowFormat::AppendJsonString(line_, message.payload);
     line_.append("}\n");
     ++counts_.accepted;
     if (std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size()) {

@@ -53,7 +53,7 @@ class ProducerSink final : public MessageSink {
 
 // Writes each message as one line of JSON to `out`:
 //   {"timestamp":MS_OR_NULL,"key":TEXT_OR_NULL,"headers":{"name":"value",...},"value":TEXT}
-// with texts as JSON strings (vorla/json.h), flushed at the end of each Hand. A written message counts as accepted and
+// with texts as JSON strings (rowformat/json_string.h), flushed at the end of each Hand. A written message counts as accepted and
 // delivered at once; a message that cannot be written counts as failed.
 class DryRunSink final : public MessageSink {
  public:

@@ -26,7 +26,7 @@
 #include "vorla/instances.h"
 #include "vorla/message_sink.h"
 #include "vorla/producer_properties.h"
-#include "vorla/row_formats.h"
+#include "rowformat/row_encoder.h"
 #include "vorla/schedule.h"
 #include "vorla/stream_stats.h"
 #include "vorla/stream_stats_json.h"
@@ -109,7 +109,7 @@ constexpr size_t kReuseBytes = 64 << 20;
 
 // What the options name in the table, checked before anything is sent.
 struct StreamPlan {
-  RowFormat format = RowFormat::kMessages;
+  RowFormat::Format format = RowFormat::Format::kMessages;
   long keyColumn = -1;
   std::vector<std::pair<std::string, long>> headers;  // header name, column
   std::optional<EventTimeColumn> eventTime;
@@ -318,7 +318,7 @@ class Publisher {
   // Encodes row `r`; with --live, its date-time cells and its event time moved by the shift.
   bool EncodeRow(long r, std::string& out) {
     if (!options_.live) return encoder_.Encode(r, out);
-    RowMessage::CellShift shift{shiftNs_};
+    RowFormat::CellShift shift{shiftNs_};
     if (plan_.eventTime->RewritesCells() && plan_.eventTime->ShiftedText(r, shiftNs_, shiftedTime_)) {
       shift.column = plan_.eventTime->Column();
       shift.text = shiftedTime_;
@@ -343,7 +343,7 @@ class Publisher {
   const StreamOptions& options_;
   const StreamPlan& plan_;
   MiniFrad& table_;
-  RowEncoder encoder_;
+  RowFormat::Encoder encoder_;
   MessageSink& sink_;
   EncodedRows* reuse_;
   StreamTotals& totals_;
@@ -452,17 +452,12 @@ bool CheckOptions(const StreamOptions& options) {
   if (options.partition && (*options.partition < 0 || *options.partition > INT32_MAX)) {
     return refuse("--partition: expected a partition number from 0");
   }
-  EpochUnit unit;
-  if (!ParseEpochUnit(options.timeUnit, unit)) return refuse("--time-unit: expected s, ms, us or ns");
   return true;
 }
 
 // Finds what the options name in the table. False, with the reason printed, when one is wrong.
 bool MakePlan(const StreamOptions& options, const MiniFrad& table, StreamPlan& plan) {
-  if (!ParseRowFormat(options.format, plan.format)) {
-    std::fprintf(stderr, "vorla stream: --format: unknown format '%s' (messages, json or csv)\n", options.format.c_str());
-    return false;
-  }
+  plan.format = options.format;
   if (!options.keyColumn.empty() && (plan.keyColumn = FindColumn(table, options.keyColumn)) < 0) {
     std::fprintf(stderr, "vorla stream: --key: no column named '%s'\n", options.keyColumn.c_str());
     return false;
@@ -482,10 +477,8 @@ bool MakePlan(const StreamOptions& options, const MiniFrad& table, StreamPlan& p
     plan.headers.emplace_back(header.substr(0, equals), column);
   }
   if (options.timeColumn.empty()) return true;
-  EpochUnit unit = EpochUnit::kMillis;
-  ParseEpochUnit(options.timeUnit, unit);
   std::string error;
-  if (!plan.eventTime.emplace().Open(table, options.timeColumn, unit, error)) {
+  if (!plan.eventTime.emplace().Open(table, options.timeColumn, options.timeUnit, error)) {
     std::fprintf(stderr, "vorla stream: --time-column: %s\n", error.c_str());
     return false;
   }

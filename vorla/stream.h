@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kafka/defaults.h"
+#include "rowformat/format.h"
+#include "vorla/event_time.h"
 
 namespace Vorla {
 
@@ -23,7 +25,7 @@ struct StreamOptions {
   std::optional<double> speed;          // event-time pacing at this many times real time, > 0
   std::optional<uint64_t> maxGapMs;     // with speed: the longest wait between two rows
   std::string timeColumn;               // the column of each row's event time; empty: none
-  std::string timeUnit = "ms";          // the unit of an integer epoch time column
+  EpochUnit timeUnit = EpochUnit::kMillis;  // the unit of an integer epoch time column
   bool live = false;                    // shift event times so that the first row sent happens now
   std::vector<std::string> headers;     // "NAME=COL": a header NAME with the cell text of COL
   std::optional<int64_t> partition;     // every message to this partition; none: the partitioner's
@@ -33,7 +35,7 @@ struct StreamOptions {
   int64_t start = 0;                    // first row
   bool loop = true;                     // back to row 0 after the last row
   std::string keyColumn;                // name of the column whose cell text is the key; empty: no key
-  std::string format = "messages";      // payload format: messages, json or csv
+  RowFormat::Format format = RowFormat::Format::kMessages;  // the payload of each row
   std::vector<std::string> properties;  // librdkafka settings as "name=value"
   uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
   std::string instance;                 // "I/N": send instance I's share of N; empty: $VORLA_INSTANCE or all

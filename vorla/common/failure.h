@@ -32,6 +32,12 @@ struct Place {
 };
 
 struct Failure {
+  Failure() = default;
+  Failure(std::string what_, std::string why_, int status_ = kExitFailed)
+      : what(std::move(what_)), why(std::move(why_)), status(status_) {}
+  Failure(std::string what_, Place where_, std::string why_, bool aboutPlace_ = false)
+      : what(std::move(what_)), where(std::move(where_)), why(std::move(why_)), aboutPlace(aboutPlace_) {}
+
   std::string what;  // what failed: a file, an option as given; empty when `why` says it all
   Place where;
   std::string why;
@@ -50,7 +56,7 @@ struct Failure {
 
 // A failure of the command line.
 inline Failure BadUsage(std::string what, std::string why) {
-  return {std::move(what), {}, std::move(why), false, kExitBadUsage};
+  return {std::move(what), std::move(why), kExitBadUsage};
 }
 
 // What a step that can fail returns: nothing when it went well, else its failure.

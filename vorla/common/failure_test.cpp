@@ -43,7 +43,7 @@ TEST(FailureTest, ReportPrintsOneLineOnStandardErrorAndGivesTheStatus) {
 TEST(FailureTest, AStatusIsOkUntilItHoldsAFailure) {
   const Status fine;
   EXPECT_TRUE(fine.Ok());
-  const Status failed = Failure{"x", {}, "why"};
+  const Status failed = Failure{"x", "why"};
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.Error().Message(), "x: why");
   EXPECT_EQ(failed.Error().status, kExitFailed);

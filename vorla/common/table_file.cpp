@@ -8,7 +8,7 @@
 namespace Vorla {
 
 Status OpenTableFile(const std::string& path, TableFile& out) {
-  const auto refuse = [&path](const char* why) { return Failure{path, {}, why}; };
+  const auto refuse = [&path](const char* why) { return Failure{path, why}; };
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(status)) return refuse("no such file");

@@ -17,7 +17,7 @@
 #include "table/mini_frad.h"
 #include "table/number_text.h"
 
-namespace Vorla {
+namespace RowFormat {
 
 enum class CellKind { kNull, kNumber, kNonFinite, kText };
 
@@ -154,4 +154,4 @@ bool CellReader::ReadColumn(size_t col, long first, size_t count, BufferFor&& bu
   return true;
 }
 
-}  // namespace Vorla
+}  // namespace RowFormat

@@ -8,33 +8,24 @@
 #include <string_view>
 #include <vector>
 
+#include "rowformat/cell_shift.h"
 #include "table/column_cells.h"
 
 class MiniFrad;
 
-namespace RowMessage {
+namespace RowFormat {
 
 // Appends `text` with a backslash put before each of the bytes 0x08, 0x09,
 // 0x0A, 0x0C, 0x0D, '"' and '\\' (the byte itself follows unchanged). The
 // text ends at its first zero byte; nothing after it is written.
-void AppendEscaped(std::string& out, std::string_view text);
-
-// Changes made to a row's cells as it is encoded, for a row replayed moved in time: every
-// DATETIME cell that is not null moves by `dateTimeNs`, and the cell of `column` (when not -1)
-// is written as `text`, in the form the column's cells are written in (quoted for a text
-// column, as it is for any other).
-struct CellShift {
-  int64_t dateTimeNs = 0;
-  long column = -1;
-  std::string_view text{};
-};
+void AppendMessageEscaped(std::string& out, std::string_view text);
 
 // Encodes rows of one table. Each column's `"name":` piece is escaped once and where its cells
 // lie is found once, when the encoder is made; make a new encoder after the table's columns or
 // storage change. The table must outlive it.
-class Encoder {
+class MessageEncoder {
  public:
-  explicit Encoder(const MiniFrad& table);
+  explicit MessageEncoder(const MiniFrad& table);
 
   // Replaces `message` with the encoding of row `row`:
   //   {"name":value,...}  without white space, where value is
@@ -63,7 +54,7 @@ class Encoder {
   std::vector<size_t> nameEnds_;     // where each column's piece ends in names_
 };
 
-// One row of `table`, for a single use: Encoder(table).Encode(row, message).
-void Encode(const MiniFrad& table, long row, std::string& message);
+// One row of `table`, for a single use: MessageEncoder(table).Encode(row, message).
+void EncodeMessage(const MiniFrad& table, long row, std::string& message);
 
-}  // namespace RowMessage
+}  // namespace RowFormat

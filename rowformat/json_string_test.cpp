@@ -1,4 +1,4 @@
-#include "vorla/json.h"
+#include "rowformat/json_string.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(AppendJsonString, EscapesAndRepairs) {
   };
   for (const auto& c : cases) {
     std::string out;
-    Vorla::AppendJsonString(out, c.text);
+    RowFormat::AppendJsonString(out, c.text);
     EXPECT_EQ(out, c.json);
   }
   // A byte to escape or check is found at any place of a longer text, whichever eight bytes it
@@ -40,7 +40,7 @@ TEST(AppendJsonString, EscapesAndRepairs) {
       std::string json = "\"";
       json.append(at, 'x').append(special.written).append(18 - at, 'x').append("\"");
       std::string out;
-      Vorla::AppendJsonString(out, text);
+      RowFormat::AppendJsonString(out, text);
       EXPECT_EQ(out, json) << int{special.byte} << " at " << at;
     }
   }

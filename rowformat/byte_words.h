@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Vorla {
+namespace RowFormat {
 
 // The eight bytes at `at`, in memory order.
 inline uint64_t LoadWord(const char* at) {
@@ -32,4 +32,4 @@ inline bool HasByteBelow(uint64_t word, unsigned char limit) {
 // True when one of the bytes of `word` is 0x80 or above.
 inline bool HasHighByte(uint64_t word) { return (word & kByteHighBits) != 0; }
 
-}  // namespace Vorla
+}  // namespace RowFormat

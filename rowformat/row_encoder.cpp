@@ -1,33 +1,32 @@
 // The per-row payload encoders (see row_formats.h).
-#include "vorla/row_formats.h"
+#include "rowformat/row_encoder.h"
 
 #include <type_traits>
 #include <vector>
 
+#include "rowformat/csv_field.h"
+#include "rowformat/json_string.h"
 #include "text/string_cursor.h"
-#include "vorla/csv.h"
-#include "vorla/json.h"
-#include "vorla/common/named_values.h"
 
-namespace Vorla {
+namespace RowFormat {
 
 namespace {
 
-std::variant<RowMessage::Encoder, JsonRowEncoder, CsvRowEncoder> MakeEncoder(const MiniFrad& table,
-                                                                             RowFormat format) {
+std::variant<MessageEncoder, JsonEncoder, CsvEncoder> MakeEncoder(const MiniFrad& table,
+                                                                             Format format) {
   switch (format) {
-    case RowFormat::kJson:
-      return JsonRowEncoder(table);
-    case RowFormat::kCsv:
-      return CsvRowEncoder(table);
-    case RowFormat::kMessages:
+    case Format::kJson:
+      return JsonEncoder(table);
+    case Format::kCsv:
+      return CsvEncoder(table);
+    case Format::kMessages:
       break;
   }
-  return RowMessage::Encoder(table);
+  return MessageEncoder(table);
 }
 
 // Reads cell (col, row) as `shift` changes it. False as CellReader::Read.
-bool ReadShifted(const CellReader& cells, size_t col, long row, const RowMessage::CellShift& shift, char* buffer,
+bool ReadShifted(const CellReader& cells, size_t col, long row, const CellShift& shift, char* buffer,
                  CellView& out) {
   if (static_cast<long>(col) != shift.column) return cells.Read(col, row, buffer, out, shift.dateTimeNs);
   out = {cells.IsTextColumn(col) ? CellKind::kText : CellKind::kNumber, shift.text};
@@ -47,13 +46,7 @@ void PutNumber(StringCursor& cursor, std::string_view text) {
 
 }  // namespace
 
-bool ParseRowFormat(std::string_view name, RowFormat& out) {
-  static constexpr NamedValue<RowFormat> kFormats[] = {
-      {"messages", RowFormat::kMessages}, {"json", RowFormat::kJson}, {"csv", RowFormat::kCsv}};
-  return FindNamed(name, kFormats, out);
-}
-
-JsonRowEncoder::JsonRowEncoder(const MiniFrad& table) : cells_(table) {
+JsonEncoder::JsonEncoder(const MiniFrad& table) : cells_(table) {
   nameEnds_.reserve(cells_.Columns());
   for (size_t c = 0; c < cells_.Columns(); ++c) {
     if (c != 0) names_.push_back(',');
@@ -64,7 +57,7 @@ JsonRowEncoder::JsonRowEncoder(const MiniFrad& table) : cells_(table) {
   names_.append(StringCursor::kStep, '\0');  // read past the last piece by PutShort
 }
 
-bool JsonRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
+bool JsonEncoder::Encode(long row, std::string& out, const CellShift& shift) const {
   StringCursor cursor(out);
   cursor.Reserve(1);
   cursor.Put('{');
@@ -76,7 +69,7 @@ bool JsonRowEncoder::Encode(long row, std::string& out, const RowMessage::CellSh
   return read;
 }
 
-bool JsonRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
+bool JsonEncoder::EncodeRows(long first, std::span<std::string> out) const {
   std::vector<StringCursor> cursors(out.begin(), out.end());
   for (StringCursor& cursor : cursors) {
     cursor.Reserve(1);
@@ -99,7 +92,7 @@ bool JsonRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
   return true;
 }
 
-bool JsonRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const {
+bool JsonEncoder::PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const {
   PutName(cursor, col);
   char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
   char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
@@ -109,7 +102,7 @@ bool JsonRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const R
   return true;
 }
 
-void JsonRowEncoder::PutName(StringCursor& cursor, size_t col) const {
+void JsonEncoder::PutName(StringCursor& cursor, size_t col) const {
   const size_t nameStart = col == 0 ? 0 : nameEnds_[col - 1];
   const size_t nameSize = nameEnds_[col] - nameStart;
   // A number is rendered straight into the output, after the name.
@@ -117,7 +110,7 @@ void JsonRowEncoder::PutName(StringCursor& cursor, size_t col) const {
   cursor.PutShort(names_.data() + nameStart, nameSize);
 }
 
-void JsonRowEncoder::PutValue(StringCursor& cursor, const CellView& cell) {
+void JsonEncoder::PutValue(StringCursor& cursor, const CellView& cell) {
   switch (cell.kind) {
     case CellKind::kNumber:
       PutNumber(cursor, cell.text);
@@ -133,9 +126,9 @@ void JsonRowEncoder::PutValue(StringCursor& cursor, const CellView& cell) {
   }
 }
 
-CsvRowEncoder::CsvRowEncoder(const MiniFrad& table) : cells_(table) {}
+CsvEncoder::CsvEncoder(const MiniFrad& table) : cells_(table) {}
 
-bool CsvRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift& shift) const {
+bool CsvEncoder::Encode(long row, std::string& out, const CellShift& shift) const {
   StringCursor cursor(out);
   bool read = true;
   for (size_t c = 0; c < cells_.Columns() && read; ++c) read = PutCell(cursor, c, row, shift);
@@ -143,7 +136,7 @@ bool CsvRowEncoder::Encode(long row, std::string& out, const RowMessage::CellShi
   return read;
 }
 
-bool CsvRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
+bool CsvEncoder::EncodeRows(long first, std::span<std::string> out) const {
   std::vector<StringCursor> cursors(out.begin(), out.end());
   char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
   for (size_t c = 0; c < cells_.Columns(); ++c) {
@@ -161,7 +154,7 @@ bool CsvRowEncoder::EncodeRows(long first, std::span<std::string> out) const {
   return true;
 }
 
-bool CsvRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const {
+bool CsvEncoder::PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const {
   cursor.Reserve(1 + CellReader::kBufferSize);
   if (col != 0) cursor.Put(',');
   char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
@@ -172,7 +165,7 @@ bool CsvRowEncoder::PutCell(StringCursor& cursor, size_t col, long row, const Ro
   return true;
 }
 
-void CsvRowEncoder::PutField(StringCursor& cursor, const CellView& cell) {
+void CsvEncoder::PutField(StringCursor& cursor, const CellView& cell) {
   if (cell.kind == CellKind::kText) {
     cursor.Reserve(CsvFieldRoom(cell.text.size()));
     cursor.At() = WriteCsvField(cursor.At(), cell.text, ',');
@@ -181,13 +174,13 @@ void CsvRowEncoder::PutField(StringCursor& cursor, const CellView& cell) {
   }
 }
 
-RowEncoder::RowEncoder(const MiniFrad& table, RowFormat format) : encoder_(MakeEncoder(table, format)) {}
+Encoder::Encoder(const MiniFrad& table, Format format) : encoder_(MakeEncoder(table, format)) {}
 
 // Without a shift the messages encoder takes its own unchanged path.
-bool RowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift* shift) const {
+bool Encoder::Encode(long row, std::string& out, const CellShift* shift) const {
   return std::visit(
       [row, &out, shift](const auto& encoder) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, RowMessage::Encoder>) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, MessageEncoder>) {
           if (shift == nullptr) {
             encoder.Encode(row, out);
           } else {
@@ -195,16 +188,16 @@ bool RowEncoder::Encode(long row, std::string& out, const RowMessage::CellShift*
           }
           return true;
         } else {
-          return encoder.Encode(row, out, shift == nullptr ? RowMessage::CellShift{} : *shift);
+          return encoder.Encode(row, out, shift == nullptr ? CellShift{} : *shift);
         }
       },
       encoder_);
 }
 
-bool RowEncoder::EncodeRows(long first, std::span<std::string> out) const {
+bool Encoder::EncodeRows(long first, std::span<std::string> out) const {
   return std::visit(
       [first, out](const auto& encoder) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, RowMessage::Encoder>) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, MessageEncoder>) {
           encoder.EncodeRows(first, out);
           return true;
         } else {
@@ -214,4 +207,4 @@ bool RowEncoder::EncodeRows(long first, std::span<std::string> out) const {
       encoder_);
 }
 
-}  // namespace Vorla
+}  // namespace RowFormat

@@ -1,13 +1,13 @@
 // JSON string writing (see json.h).
-#include "vorla/json.h"
+#include "rowformat/json_string.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "vorla/byte_words.h"
+#include "rowformat/byte_words.h"
 
-namespace Vorla {
+namespace RowFormat {
 
 namespace {
 
@@ -114,4 +114,4 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(WriteJsonString(out.data() + used, text) - out.data()));
 }
 
-}  // namespace Vorla
+}  // namespace RowFormat

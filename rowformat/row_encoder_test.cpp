@@ -1,22 +1,20 @@
-#include "vorla/row_formats.h"
+#include "rowformat/row_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "kafka/row_message.h"
+#include "rowformat/message_encoder.h"
 #include "table/mini_frad.h"
 #include "testing/alloc_count.h"
 #include "testing/table_builder.h"
 #include "testing/text_outside_heap.h"
-#include "vorla/export.h"
 
 namespace {
 
@@ -38,9 +36,9 @@ class RowFormatsTest : public ::testing::Test {
     return table_;
   }
   // Row `row` as the encoder of `format` writes it; "!" when the encoder fails.
-  std::string EncodeRow(const TableBuilder& b, Vorla::RowFormat format, long row = 0) {
+  std::string EncodeRow(const TableBuilder& b, RowFormat::Format format, long row = 0) {
     std::string out;
-    return Vorla::RowEncoder(Load(b), format).Encode(row, out) ? out : "!";
+    return RowFormat::Encoder(Load(b), format).Encode(row, out) ? out : "!";
   }
 
   ByteStream stream_{false};
@@ -100,8 +98,8 @@ TEST_F(RowFormatsTest, WhatEachCellContributes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(EncodeRow(c.table, Vorla::RowFormat::kJson), c.json);
-    EXPECT_EQ(EncodeRow(c.table, Vorla::RowFormat::kCsv), c.csv);
+    EXPECT_EQ(EncodeRow(c.table, RowFormat::Format::kJson), c.json);
+    EXPECT_EQ(EncodeRow(c.table, RowFormat::Format::kCsv), c.csv);
   }
 }
 
@@ -118,58 +116,25 @@ TableBuilder EveryKind() {
   return b;
 }
 
-// export writes each row as the row's encoder output and a line end (CSV after its header).
-TEST_F(RowFormatsTest, ExportWritesTheEncodersRows) {
-  const struct {
-    Vorla::ExportFormat exportFormat;
-    Vorla::RowFormat rowFormat;
-    const char* header;
-  } formats[] = {
-      {Vorla::ExportFormat::kCsv, Vorla::RowFormat::kCsv, "id,big,f,d,name,path,when\n"},
-      {Vorla::ExportFormat::kJsonLines, Vorla::RowFormat::kJson, ""},
-      {Vorla::ExportFormat::kMessages, Vorla::RowFormat::kMessages, ""},
-  };
-  MiniFrad& table = Load(EveryKind());
-  for (const auto& f : formats) {
-    SCOPED_TRACE(static_cast<int>(f.rowFormat));
-    std::string expected = f.header;
-    const Vorla::RowEncoder encoder(table, f.rowFormat);
-    std::string row;
-    for (long r = 0; r < table.NbRows; ++r) {
-      ASSERT_TRUE(encoder.Encode(r, row));
-      expected += row + "\n";
-    }
-    std::FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    std::string error;
-    EXPECT_TRUE(Vorla::ExportTable(table, f.exportFormat, out, error)) << error;
-    std::string exported(static_cast<size_t>(std::ftell(out)), '\0');
-    std::rewind(out);
-    EXPECT_EQ(std::fread(exported.data(), 1, exported.size(), out), exported.size());
-    std::fclose(out);
-    EXPECT_EQ(exported, expected);
-  }
-}
-
 // Rows past the first: each cell is read from its own row.
 TEST_F(RowFormatsTest, LaterRowsOfEveryKind) {
   const TableBuilder b = EveryKind();
-  EXPECT_EQ(EncodeRow(b, Vorla::RowFormat::kJson, 1),
+  EXPECT_EQ(EncodeRow(b, RowFormat::Format::kJson, 1),
             R"({"id":null,"big":-7,"f":null,"d":null,"name":"a,\"b\"\r\nc","path":"\u0001)"
             "\x7f"
             R"(","when":null})");
-  EXPECT_EQ(EncodeRow(b, Vorla::RowFormat::kCsv, 1), ",-7,,inf,\"a,\"\"b\"\"\r\nc\",\x01\x7f,");
-  EXPECT_EQ(EncodeRow(b, Vorla::RowFormat::kCsv, 2), "-3,,nan,,,\xC3\xA9,1970-01-01 00:00:00.000000");
+  EXPECT_EQ(EncodeRow(b, RowFormat::Format::kCsv, 1), ",-7,,inf,\"a,\"\"b\"\"\r\nc\",\x01\x7f,");
+  EXPECT_EQ(EncodeRow(b, RowFormat::Format::kCsv, 2), "-3,,nan,,,\xC3\xA9,1970-01-01 00:00:00.000000");
 }
 
 TEST_F(RowFormatsTest, MessagesAreTheRowMessages) {
   MiniFrad& table = Load(EveryKind());
-  const Vorla::RowEncoder encoder(table, Vorla::RowFormat::kMessages);
+  const RowFormat::Encoder encoder(table, RowFormat::Format::kMessages);
   std::string got;
   std::string expected;
   for (long row = 0; row < table.NbRows; ++row) {
     ASSERT_TRUE(encoder.Encode(row, got));
-    RowMessage::Encode(table, row, expected);
+    RowFormat::EncodeMessage(table, row, expected);
     EXPECT_EQ(got, expected);
   }
 }
@@ -185,7 +150,7 @@ TEST_F(RowFormatsTest, AShiftMovesDateTimesAndReplacesOneCell) {
   struct Case {
     const char* what;
     long row;
-    RowMessage::CellShift shift;
+    RowFormat::CellShift shift;
     std::string messages;
     std::string json;
     std::string csv;
@@ -212,11 +177,11 @@ TEST_F(RowFormatsTest, AShiftMovesDateTimesAndReplacesOneCell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::pair<Vorla::RowFormat, const std::string*> formats[] = {
-        {Vorla::RowFormat::kMessages, &c.messages}, {Vorla::RowFormat::kJson, &c.json}, {Vorla::RowFormat::kCsv, &c.csv}};
+    const std::pair<RowFormat::Format, const std::string*> formats[] = {
+        {RowFormat::Format::kMessages, &c.messages}, {RowFormat::Format::kJson, &c.json}, {RowFormat::Format::kCsv, &c.csv}};
     for (const auto& [format, expected] : formats) {
       std::string out;
-      ASSERT_TRUE(Vorla::RowEncoder(table, format).Encode(c.row, out, c.shift));
+      ASSERT_TRUE(RowFormat::Encoder(table, format).Encode(c.row, out, c.shift));
       EXPECT_EQ(out, *expected);
     }
   }
@@ -229,18 +194,18 @@ TEST_F(RowFormatsTest, UnreadableCellsFailJsonAndCsv) {
   testsupport::AddTableWithTextOutsideTheHeap(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
   const struct {
-    Vorla::RowFormat format;
+    RowFormat::Format format;
     bool outsideHeap;
     bool outsideTable;
     const char* row1;
   } cases[] = {
-      {Vorla::RowFormat::kJson, false, false, R"({"t":"cd"})"},
-      {Vorla::RowFormat::kCsv, false, false, "cd"},
-      {Vorla::RowFormat::kMessages, true, true, R"({"t":"cd"})"},
+      {RowFormat::Format::kJson, false, false, R"({"t":"cd"})"},
+      {RowFormat::Format::kCsv, false, false, "cd"},
+      {RowFormat::Format::kMessages, true, true, R"({"t":"cd"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
-    const Vorla::RowEncoder encoder(table_, c.format);
+    const RowFormat::Encoder encoder(table_, c.format);
     std::string out;
     EXPECT_EQ(encoder.Encode(0, out), c.outsideHeap);
     EXPECT_EQ(encoder.Encode(2, out), c.outsideTable);
@@ -248,19 +213,12 @@ TEST_F(RowFormatsTest, UnreadableCellsFailJsonAndCsv) {
     EXPECT_TRUE(encoder.Encode(1, out));
     EXPECT_EQ(out, c.row1);
   }
-  std::FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  std::string error;
-  EXPECT_FALSE(Vorla::ExportTable(table_, Vorla::ExportFormat::kJsonLines, out, error));
-  EXPECT_EQ(error, "row 0 has a cell that cannot be read");
-  EXPECT_EQ(std::ftell(out), 0);  // no part of the row is written
-  std::fclose(out);
 }
 
 TEST_F(RowFormatsTest, RowsEncodedTogetherMatchRowsEncodedOneByOne) {
   MiniFrad& table = Load(EveryKind());
-  for (const auto format : {Vorla::RowFormat::kMessages, Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
-    const Vorla::RowEncoder encoder(table, format);
+  for (const auto format : {RowFormat::Format::kMessages, RowFormat::Format::kJson, RowFormat::Format::kCsv}) {
+    const RowFormat::Encoder encoder(table, format);
     for (const auto& [first, count] : {std::pair{0L, 4L}, {1L, 2L}, {3L, 1L}}) {
       // Strings with old content, as a stream's reused batch slots hold.
       std::vector<std::string> together(static_cast<size_t>(count), "old content");
@@ -279,15 +237,15 @@ TEST_F(RowFormatsTest, RowsEncodedTogetherFailWhereOneByOneFails) {
   stream_ = ByteStream(false);
   testsupport::AddTableWithTextOutsideTheHeap(stream_);  // row 0's text lies outside the heap
   ASSERT_TRUE(table_.Load(&stream_, true));
-  for (const auto format : {Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
-    const Vorla::RowEncoder encoder(table_, format);
+  for (const auto format : {RowFormat::Format::kJson, RowFormat::Format::kCsv}) {
+    const RowFormat::Encoder encoder(table_, format);
     std::vector<std::string> out(2);
     EXPECT_FALSE(encoder.EncodeRows(0, out)) << static_cast<int>(format);
     EXPECT_FALSE(encoder.EncodeRows(1, out)) << static_cast<int>(format);  // row 2 is outside the table
     EXPECT_TRUE(encoder.EncodeRows(1, std::span(out.data(), 1))) << static_cast<int>(format);
   }
   std::vector<std::string> messages(3);
-  EXPECT_TRUE(Vorla::RowEncoder(table_, Vorla::RowFormat::kMessages).EncodeRows(0, messages));
+  EXPECT_TRUE(RowFormat::Encoder(table_, RowFormat::Format::kMessages).EncodeRows(0, messages));
   EXPECT_EQ(messages[2], R"({"t":NULL})");
 }
 
@@ -298,9 +256,9 @@ TEST_F(RowFormatsTest, SteadyStateEncodingAllocatesNothing) {
       .Text("name", {"a long text that does not fit in a short string", "b\n\"", TableBuilder::NullText()})
       .DateTime("when", {kNoon, 0, _null_value_bigint}, "yyyy-mm-dd HH:mm:ss.uss");
   MiniFrad& table = Load(b);
-  for (const auto format : {Vorla::RowFormat::kMessages, Vorla::RowFormat::kJson, Vorla::RowFormat::kCsv}) {
+  for (const auto format : {RowFormat::Format::kMessages, RowFormat::Format::kJson, RowFormat::Format::kCsv}) {
     SCOPED_TRACE(static_cast<int>(format));
-    const Vorla::RowEncoder encoder(table, format);
+    const RowFormat::Encoder encoder(table, format);
     std::string out;
     for (long row = 0; row < 3; ++row) encoder.Encode(row, out);  // warm up
     const size_t before = testsupport::AllocationCount();
@@ -309,26 +267,6 @@ TEST_F(RowFormatsTest, SteadyStateEncodingAllocatesNothing) {
     }
     EXPECT_EQ(testsupport::AllocationCount(), before);
     EXPECT_FALSE(out.empty());
-  }
-}
-
-TEST(ParseRowFormat, KnowsTheThreeNames) {
-  const struct {
-    const char* name;
-    bool known;
-    Vorla::RowFormat format;
-  } cases[] = {
-      {"messages", true, Vorla::RowFormat::kMessages},
-      {"json", true, Vorla::RowFormat::kJson},
-      {"csv", true, Vorla::RowFormat::kCsv},
-      {"jsonl", false, Vorla::RowFormat::kCsv},
-      {"JSON", false, Vorla::RowFormat::kCsv},
-      {"", false, Vorla::RowFormat::kCsv},
-  };
-  for (const auto& c : cases) {
-    Vorla::RowFormat format = Vorla::RowFormat::kCsv;
-    EXPECT_EQ(Vorla::ParseRowFormat(c.name, format), c.known) << c.name;
-    EXPECT_EQ(format, c.format) << c.name;
   }
 }
 

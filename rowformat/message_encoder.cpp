@@ -1,7 +1,7 @@
 // Row message encoding (see row_message.h). The message is written through a
 // StringCursor, with room made before each piece, so that a row costs no
 // per-piece string calls and, once the buffer has grown, no allocation.
-#include "kafka/row_message.h"
+#include "rowformat/message_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@
 #include "table/mini_frad.h"
 #include "text/string_cursor.h"
 
-namespace RowMessage {
+namespace RowFormat {
 
 namespace {
 
@@ -147,13 +147,13 @@ void PutColumn(std::span<StringCursor> cursors, std::string_view name, const Col
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendMessageEscaped(std::string& out, std::string_view text) {
   const size_t used = out.size();
   out.resize(used + 2 * text.size());
   out.resize(static_cast<size_t>(EscapeTo(out.data() + used, text) - out.data()));
 }
 
-Encoder::Encoder(const MiniFrad& table) : table_(table) {
+MessageEncoder::MessageEncoder(const MiniFrad& table) : table_(table) {
   // A column without a name cannot be encoded; a table whose lists agree has none.
   const size_t columns =
       std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
@@ -163,23 +163,23 @@ Encoder::Encoder(const MiniFrad& table) : table_(table) {
     columns_.emplace_back(table, static_cast<long>(c));
     if (c != 0) names_.push_back(',');
     names_.push_back('"');
-    AppendEscaped(names_, table.ColNames[c]);
+    AppendMessageEscaped(names_, table.ColNames[c]);
     names_.append("\":");
     nameEnds_.push_back(names_.size());
   }
   names_.append(StringCursor::kStep, '\0');  // read past the last piece by PutShort
 }
 
-void Encoder::Encode(long row, std::string& message) const {
+void MessageEncoder::Encode(long row, std::string& message) const {
   EncodeRow<false>(row, message, nullptr);
 }
 
-void Encoder::Encode(long row, std::string& message, const CellShift& shift) const {
+void MessageEncoder::Encode(long row, std::string& message, const CellShift& shift) const {
   EncodeRow<true>(row, message, &shift);
 }
 
 template <bool kShifted>
-void Encoder::EncodeRow(long row, std::string& message, const CellShift* shift) const {
+void MessageEncoder::EncodeRow(long row, std::string& message, const CellShift* shift) const {
   StringCursor out(message);
   out.Reserve(2);
   out.Put('{');
@@ -227,7 +227,7 @@ void Encoder::EncodeRow(long row, std::string& message, const CellShift* shift) 
   out.Finish();
 }
 
-void Encoder::EncodeRows(long first, std::span<std::string> messages) const {
+void MessageEncoder::EncodeRows(long first, std::span<std::string> messages) const {
   const auto count = static_cast<long>(messages.size());
   if (first < 0 || count > table_.NbRows - first || table_.cTile == nullptr) {
     for (long i = 0; i < count; ++i) Encode(first + i, messages[static_cast<size_t>(i)]);
@@ -253,8 +253,8 @@ void Encoder::EncodeRows(long first, std::span<std::string> messages) const {
   }
 }
 
-void Encode(const MiniFrad& table, long row, std::string& message) {
-  Encoder(table).Encode(row, message);
+void EncodeMessage(const MiniFrad& table, long row, std::string& message) {
+  MessageEncoder(table).Encode(row, message);
 }
 
-}  // namespace RowMessage
+}  // namespace RowFormat

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace Vorla {
+namespace RowFormat {
 
 // Appends `text` as a JSON string: quotes, backslashes and control bytes escaped (\n, \t, ...,
 // \u00XX), valid UTF-8 copied as it is, and each byte that is not part of a valid UTF-8
@@ -18,4 +18,4 @@ char* WriteJsonString(char* out, std::string_view text);
 // The most bytes the JSON string of a text of `size` bytes takes: each byte may become \u00XX.
 constexpr size_t JsonStringRoom(size_t size) { return 6 * size + 2; }
 
-}  // namespace Vorla
+}  // namespace RowFormat

@@ -1,4 +1,4 @@
-#include "kafka/row_message.h"
+#include "rowformat/message_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class RowMessageTest : public ::testing::Test {
     b.AddRecords(stream_);
     EXPECT_TRUE(table_.Load(&stream_, true));
     std::string message;
-    RowMessage::Encode(table_, row, message);
+    RowFormat::EncodeMessage(table_, row, message);
     return message;
   }
   ByteStream stream_{false};
@@ -80,9 +80,9 @@ TEST_F(RowMessageTest, TextOutsideTheHeapIsAnUnquotedNull) {
   testsupport::AddTableWithTextOutsideTheHeap(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
   std::string message;
-  RowMessage::Encode(table_, 0, message);
+  RowFormat::EncodeMessage(table_, 0, message);
   EXPECT_EQ(message, R"({"t":NULL})");
-  RowMessage::Encode(table_, 1, message);
+  RowFormat::EncodeMessage(table_, 1, message);
   EXPECT_EQ(message, R"({"t":"cd"})");
 }
 
@@ -107,7 +107,7 @@ TEST_F(RowMessageTest, RowsEncodedTogetherMatchRowsEncodedOneByOne) {
   stream_ = ByteStream(false);
   b.AddRecords(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
-  const RowMessage::Encoder encoder(table_);
+  const RowFormat::MessageEncoder encoder(table_);
   // Whole table, a middle run, one row, and runs that reach outside the table.
   for (const auto& [first, count] : {std::pair{0L, 5L}, {1L, 3L}, {4L, 1L}, {3L, 4L}, {-2L, 3L}}) {
     std::vector<std::string> together(static_cast<size_t>(count), std::string(3, '?'));
@@ -125,7 +125,7 @@ TEST_F(RowMessageTest, RowsEncodedTogetherRenderTextOutsideTheHeapAsNull) {
   testsupport::AddTableWithTextOutsideTheHeap(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
   std::vector<std::string> messages(2);
-  RowMessage::Encoder(table_).EncodeRows(0, messages);
+  RowFormat::MessageEncoder(table_).EncodeRows(0, messages);
   EXPECT_EQ(messages, (std::vector<std::string>{R"({"t":NULL})", R"({"t":"cd"})"}));
 }
 
@@ -157,7 +157,7 @@ TEST(EscapeTest, SevenBytesGetABackslashAndStayRaw) {
   };
   for (const Case& c : cases) {
     std::string out = "<";
-    RowMessage::AppendEscaped(out, c.in);
+    RowFormat::AppendMessageEscaped(out, c.in);
     EXPECT_EQ(out, "<" + c.out) << c.in;
   }
 }
@@ -182,7 +182,7 @@ TEST(EscapeTest, AgreesWithTheBytewiseRuleOnRandomTexts) {
       c = random() % 4 != 0 ? 'p' : alphabet[random() % alphabet.size()];
     }
     std::string out;
-    RowMessage::AppendEscaped(out, in);
+    RowFormat::AppendMessageEscaped(out, in);
     ASSERT_EQ(out, reference(in)) << i;
   }
 }
@@ -203,7 +203,7 @@ TEST_F(RowMessageTest, SteadyStateEncodingAllocatesNothing) {
   stream_ = ByteStream(false);
   b.AddRecords(stream_);
   ASSERT_TRUE(table_.Load(&stream_, true));
-  const RowMessage::Encoder encoder(table_);
+  const RowFormat::MessageEncoder encoder(table_);
   std::string message;
   for (long row = 0; row < 3; ++row) encoder.Encode(row, message);  // warm up
   const size_t before = testsupport::AllocationCount();

@@ -1,9 +1,9 @@
 // Cell reading for the row formats (see cell_reader.h).
-#include "vorla/cell_reader.h"
+#include "rowformat/cell_reader.h"
 
 #include <algorithm>
 
-namespace Vorla {
+namespace RowFormat {
 
 // Room for the longest shortest-form double ("-2.2250738585072014e-308").
 static_assert(CellReader::kBufferSize >= 32);
@@ -21,4 +21,4 @@ bool CellReader::Read(size_t col, long row, char* buffer, CellView& out, int64_t
       dateTimeShiftNs);
 }
 
-}  // namespace Vorla
+}  // namespace RowFormat

@@ -1,6 +1,6 @@
 // Per-row encoders of vorla's payload formats, shared by `vorla stream` (one message per row)
 // and `vorla export` (one line per row), so that the two always write the same bytes:
-//   messages  the row message kelvokgen publishes (RowMessage::Encoder);
+//   messages  the row message kelvokgen publishes (MessageEncoder);
 //   json      one strict JSON object: {"name":value,...} without white space, numbers as
 //             numbers, texts and date-times as JSON strings, null for a null and for a number
 //             that is not finite;
@@ -16,18 +16,15 @@
 #include <variant>
 #include <vector>
 
-#include "kafka/row_message.h"
+#include "rowformat/cell_reader.h"
+#include "rowformat/cell_shift.h"
+#include "rowformat/format.h"
+#include "rowformat/message_encoder.h"
 #include "text/string_cursor.h"
-#include "vorla/cell_reader.h"
 
 class MiniFrad;
 
-namespace Vorla {
-
-enum class RowFormat { kMessages, kJson, kCsv };
-
-// "messages", "json" or "csv".
-bool ParseRowFormat(std::string_view name, RowFormat& out);
+namespace RowFormat {
 
 // Each encoder serves rows of one table: the pieces that do not change from row to row (the
 // escaped column names) are made once, with the encoder. Make a new encoder after the table's
@@ -36,21 +33,21 @@ bool ParseRowFormat(std::string_view name, RowFormat& out);
 // allocates nothing once it has grown. It returns false when a cell of the row cannot be read
 // (a row outside the table, a text outside the text heap); `out` then holds a part of the row.
 // The messages encoder writes NULL for what it cannot read and never fails. Each Encode takes
-// an optional RowMessage::CellShift (kafka/row_message.h): the row's cells changed as it says.
+// an optional CellShift (kafka/row_message.h): the row's cells changed as it says.
 // EncodeRows encodes rows first, first + 1, ... into the strings of `out` as Encode encodes each
 // (without a shift), but column by column: how a column's cells are written is then decided
 // once per column rather than once per cell, which a processor predicts far better. It returns
 // false when a row cannot be read; the strings then hold parts of rows.
 
-class JsonRowEncoder {
+class JsonEncoder {
  public:
-  explicit JsonRowEncoder(const MiniFrad& table);
-  bool Encode(long row, std::string& out, const RowMessage::CellShift& shift = {}) const;
+  explicit JsonEncoder(const MiniFrad& table);
+  bool Encode(long row, std::string& out, const CellShift& shift = {}) const;
   bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
   // Writes the `"name":value` piece of cell (col, row); false when it cannot be read.
-  bool PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const;
+  bool PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const;
   // Writes `"name":` of column `col`, with room after it for a rendered cell.
   void PutName(StringCursor& cursor, size_t col) const;
   // Writes a cell that was read as a JSON value: a number as it was rendered, a text escaped,
@@ -62,15 +59,15 @@ class JsonRowEncoder {
   std::vector<size_t> nameEnds_;  // where each column's piece ends in names_
 };
 
-class CsvRowEncoder {
+class CsvEncoder {
  public:
-  explicit CsvRowEncoder(const MiniFrad& table);
-  bool Encode(long row, std::string& out, const RowMessage::CellShift& shift = {}) const;
+  explicit CsvEncoder(const MiniFrad& table);
+  bool Encode(long row, std::string& out, const CellShift& shift = {}) const;
   bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
   // Writes cell (col, row) as a field, after the comma before it; false when it cannot be read.
-  bool PutCell(StringCursor& cursor, size_t col, long row, const RowMessage::CellShift& shift) const;
+  bool PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const;
   // Writes a cell that was read as a field: a text quoted if need be, a number as it was
   // rendered, a null as nothing.
   static void PutField(StringCursor& cursor, const CellView& cell);
@@ -79,17 +76,17 @@ class CsvRowEncoder {
 };
 
 // The encoder of one format, chosen at run time.
-class RowEncoder {
+class Encoder {
  public:
-  RowEncoder(const MiniFrad& table, RowFormat format);
+  Encoder(const MiniFrad& table, Format format);
   bool Encode(long row, std::string& out) const { return Encode(row, out, nullptr); }
-  bool Encode(long row, std::string& out, const RowMessage::CellShift& shift) const { return Encode(row, out, &shift); }
+  bool Encode(long row, std::string& out, const CellShift& shift) const { return Encode(row, out, &shift); }
   bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
-  bool Encode(long row, std::string& out, const RowMessage::CellShift* shift) const;
+  bool Encode(long row, std::string& out, const CellShift* shift) const;
 
-  std::variant<RowMessage::Encoder, JsonRowEncoder, CsvRowEncoder> encoder_;
+  std::variant<MessageEncoder, JsonEncoder, CsvEncoder> encoder_;
 };
 
-}  // namespace Vorla
+}  // namespace RowFormat
