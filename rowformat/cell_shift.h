@@ -15,6 +15,8 @@ struct CellShift {
   int64_t dateTimeNs = 0;
   long column = -1;
   std::string_view text{};
+
+  bool IsNone() const { return dateTimeNs == 0 && column < 0; }
 };
 
 }  // namespace RowFormat

@@ -21,7 +21,8 @@ char* WriteCsvField(char* out, std::string_view text, char delimiter) {
   size_t i = 0;
   for (; i + 8 <= text.size() && !quote; i += 8) {
     const uint64_t word = LoadWord(text.data() + i);
-    quote = HasByte(word, '"') || HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, delimiter);
+    quote = (MatchingByte(word, '"') | MatchingByte(word, '\r') | MatchingByte(word, '\n') |
+             MatchingByte(word, delimiter)) != 0;
   }
   for (; i < text.size() && !quote; ++i) {
     const char c = text[i];

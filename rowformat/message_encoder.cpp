@@ -1,4 +1,4 @@
-// Row message encoding (see row_message.h). The message is written through a
+// Row message encoding (see message_encoder.h). The message is written through a
 // StringCursor, with room made before each piece, so that a row costs no
 // per-piece string calls and, once the buffer has grown, no allocation.
 #include "rowformat/message_encoder.h"
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "datetime/date_time.h"
+#include "rowformat/byte_words.h"
 #include "table/cell_bytes.h"
 #include "table/column_cells.h"
 #include "table/mini_frad.h"
@@ -31,16 +32,10 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
 
 constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
 
-// True when one of the eight bytes in `w` may need a look: below 0x0E (the
-// zero byte and the control escapes, with 0x0B a harmless false alarm), '"'
-// or '\\'. Bytewise tests on a whole word, exact for "none".
+// True when one of the eight bytes in `w` may need a look: below 0x0E (the zero byte and the
+// control escapes, with 0x0B a harmless false alarm), '"' or '\\'. Exact for "none".
 inline bool MayNeedEscape(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  const uint64_t below = (w - kOnes * 0x0E) & ~w;
-  const uint64_t quote = w ^ (kOnes * '"');
-  const uint64_t slash = w ^ (kOnes * '\\');
-  return ((below | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash)) & kHighs) != 0;
+  return (MatchingBelow(w, 0x0E) | MatchingByte(w, '"') | MatchingByte(w, '\\')) != 0;
 }
 
 // Writes `text` escaped at `out`, which has room for 2 * text.size() bytes;
@@ -50,8 +45,7 @@ char* EscapeTo(char* out, std::string_view text) {
   const char* in = text.data();
   const char* const end = in + text.size();
   while (end - in >= 8) {
-    uint64_t word;
-    std::memcpy(&word, in, 8);
+    const uint64_t word = LoadWord(in);
     if (MayNeedEscape(word)) break;
     std::memcpy(out, &word, 8);
     in += 8;
@@ -145,6 +139,12 @@ void PutColumn(std::span<StringCursor> cursors, std::string_view name, const Col
   }
 }
 
+// The columns a row message has: those with a name (a table whose lists agree has a name for
+// each).
+size_t NamedColumns(const MiniFrad& table) {
+  return std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
+}
+
 }  // namespace
 
 void AppendMessageEscaped(std::string& out, std::string_view text) {
@@ -153,54 +153,44 @@ void AppendMessageEscaped(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(EscapeTo(out.data() + used, text) - out.data()));
 }
 
-MessageEncoder::MessageEncoder(const MiniFrad& table) : table_(table) {
-  // A column without a name cannot be encoded; a table whose lists agree has none.
-  const size_t columns =
-      std::min(static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size());
-  nameEnds_.reserve(columns);
-  columns_.reserve(columns);
-  for (size_t c = 0; c < columns; ++c) {
-    columns_.emplace_back(table, static_cast<long>(c));
-    if (c != 0) names_.push_back(',');
-    names_.push_back('"');
-    AppendMessageEscaped(names_, table.ColNames[c]);
-    names_.append("\":");
-    nameEnds_.push_back(names_.size());
+MessageEncoder::MessageEncoder(const MiniFrad& table)
+    : table_(table), names_(table, NamedColumns(table), [](std::string& out, std::string_view name) {
+        out.push_back('"');
+        AppendMessageEscaped(out, name);
+        out.push_back('"');
+      }) {
+  columns_.reserve(names_.Columns());
+  for (size_t c = 0; c < names_.Columns(); ++c) columns_.emplace_back(table, static_cast<long>(c));
+}
+
+bool MessageEncoder::Encode(long row, std::string& message, const CellShift& shift) const {
+  if (shift.IsNone()) {
+    EncodeRow<false>(row, message, shift);
+  } else {
+    EncodeRow<true>(row, message, shift);
   }
-  names_.append(StringCursor::kStep, '\0');  // read past the last piece by PutShort
-}
-
-void MessageEncoder::Encode(long row, std::string& message) const {
-  EncodeRow<false>(row, message, nullptr);
-}
-
-void MessageEncoder::Encode(long row, std::string& message, const CellShift& shift) const {
-  EncodeRow<true>(row, message, &shift);
+  return true;
 }
 
 template <bool kShifted>
-void MessageEncoder::EncodeRow(long row, std::string& message, const CellShift* shift) const {
+void MessageEncoder::EncodeRow(long row, std::string& message, const CellShift& shift) const {
   StringCursor out(message);
   out.Reserve(2);
   out.Put('{');
   // A row outside the table renders every cell as NULL (but for a replaced one).
   const bool inTable = row >= 0 && row < table_.NbRows && table_.cTile != nullptr;
-  size_t nameStart = 0;
   for (size_t c = 0; c < columns_.size(); ++c) {
-    const size_t nameSize = nameEnds_[c] - nameStart;
     // A number or date-time is rendered straight into the message.
     static_assert(MiniFrad::kMaxFixedText >= StringCursor::kStep);
-    out.Reserve(nameSize + MiniFrad::kMaxFixedText);
-    out.PutShort(names_.data() + nameStart, nameSize);
-    nameStart = nameEnds_[c];
+    names_.Put(out, c, MiniFrad::kMaxFixedText);
     const ColumnCells& cells = columns_[c];
     if constexpr (kShifted) {
-      if (static_cast<long>(c) == shift->column) {
+      if (static_cast<long>(c) == shift.column) {
         if (cells.CellKind() == ColumnCells::Kind::kText) {
-          PutQuoted(out, shift->text);
+          PutQuoted(out, shift.text);
         } else {
-          out.Reserve(shift->text.size());
-          out.Put(shift->text.data(), shift->text.size());
+          out.Reserve(shift.text.size());
+          out.Put(shift.text.data(), shift.text.size());
         }
         continue;
       }
@@ -210,11 +200,11 @@ void MessageEncoder::EncodeRow(long row, std::string& message, const CellShift* 
       continue;
     }
     if constexpr (kShifted) {
-      if (cells.CellKind() == ColumnCells::Kind::kDateTime && shift->dateTimeNs != 0) {
+      if (cells.CellKind() == ColumnCells::Kind::kDateTime && shift.dateTimeNs != 0) {
         const auto value = LoadCell<int64_t>(cells.Cell(row));
         if (value != _null_value_bigint) {
           IO_Datetimes::DateTime dt;
-          dt.FromDatetime64_ns(value + shift->dateTimeNs);
+          dt.FromDatetime64_ns(value + shift.dateTimeNs);
           out.At() += cells.DateTime().DatetimeToChars(dt, out.At());
           continue;
         }
@@ -227,11 +217,11 @@ void MessageEncoder::EncodeRow(long row, std::string& message, const CellShift* 
   out.Finish();
 }
 
-void MessageEncoder::EncodeRows(long first, std::span<std::string> messages) const {
+bool MessageEncoder::EncodeRows(long first, std::span<std::string> messages) const {
   const auto count = static_cast<long>(messages.size());
   if (first < 0 || count > table_.NbRows - first || table_.cTile == nullptr) {
     for (long i = 0; i < count; ++i) Encode(first + i, messages[static_cast<size_t>(i)]);
-    return;
+    return true;
   }
   std::vector<StringCursor> cursors;
   cursors.reserve(messages.size());
@@ -240,17 +230,13 @@ void MessageEncoder::EncodeRows(long first, std::span<std::string> messages) con
     out.Reserve(2);
     out.Put('{');
   }
-  size_t nameStart = 0;
-  for (size_t c = 0; c < columns_.size(); ++c) {
-    const std::string_view name(names_.data() + nameStart, nameEnds_[c] - nameStart);
-    PutColumn(cursors, name, columns_[c], first);
-    nameStart = nameEnds_[c];
-  }
+  for (size_t c = 0; c < columns_.size(); ++c) PutColumn(cursors, names_.Piece(c), columns_[c], first);
   for (StringCursor& out : cursors) {
     out.Reserve(1);
     out.Put('}');
     out.Finish();
   }
+  return true;
 }
 
 void EncodeMessage(const MiniFrad& table, long row, std::string& message) {

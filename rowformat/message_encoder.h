@@ -2,13 +2,13 @@
 // object of "name":value pairs, one per column in column order.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rowformat/cell_shift.h"
+#include "rowformat/name_pieces.h"
 #include "table/column_cells.h"
 
 class MiniFrad;
@@ -34,24 +34,23 @@ class MessageEncoder {
   //                   NULL for a null number),
   //   NULL            when the cell does not render (no rows, no storage class,
   //                   text bytes outside cMint).
-  // Cells are rendered straight into `message`, which keeps its capacity:
-  // encoding rows in a loop allocates nothing once it has grown.
-  void Encode(long row, std::string& message) const;
-  // The same with the cells changed by `shift`.
-  void Encode(long row, std::string& message, const CellShift& shift) const;
+  // The cells are changed as `shift` says. Cells are rendered straight into
+  // `message`, which keeps its capacity: encoding rows in a loop allocates
+  // nothing once it has grown. Always true, since whatever does not render is
+  // written NULL: the result is there for the call shape all row encoders share.
+  bool Encode(long row, std::string& message, const CellShift& shift = {}) const;
   // Encodes rows first, first + 1, ... into `messages`, as Encode encodes each, but column by
   // column: the way a column's cells are written is chosen once per column rather than once per
-  // cell, which a processor predicts far better.
-  void EncodeRows(long first, std::span<std::string> messages) const;
+  // cell, which a processor predicts far better. Always true.
+  bool EncodeRows(long first, std::span<std::string> messages) const;
 
  private:
   // The one encoding loop; the plain one pays nothing for shifting.
   template <bool kShifted>
-  void EncodeRow(long row, std::string& message, const CellShift* shift) const;
+  void EncodeRow(long row, std::string& message, const CellShift& shift) const;
   const MiniFrad& table_;
   std::vector<ColumnCells> columns_;
-  std::string names_;                // the columns' pieces, one after the other, then padding
-  std::vector<size_t> nameEnds_;     // where each column's piece ends in names_
+  NamePieces names_;
 };
 
 // One row of `table`, for a single use: MessageEncoder(table).Encode(row, message).

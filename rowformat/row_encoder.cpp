@@ -1,19 +1,16 @@
-// The per-row payload encoders (see row_formats.h).
+// The per-row payload encoders (see row_encoder.h).
 #include "rowformat/row_encoder.h"
 
-#include <type_traits>
 #include <vector>
 
 #include "rowformat/csv_field.h"
 #include "rowformat/json_string.h"
-#include "text/string_cursor.h"
 
 namespace RowFormat {
 
 namespace {
 
-std::variant<MessageEncoder, JsonEncoder, CsvEncoder> MakeEncoder(const MiniFrad& table,
-                                                                             Format format) {
+std::variant<MessageEncoder, JsonEncoder, CsvEncoder> MakeEncoder(const MiniFrad& table, Format format) {
   switch (format) {
     case Format::kJson:
       return JsonEncoder(table);
@@ -25,186 +22,116 @@ std::variant<MessageEncoder, JsonEncoder, CsvEncoder> MakeEncoder(const MiniFrad
   return MessageEncoder(table);
 }
 
-// Reads cell (col, row) as `shift` changes it. False as CellReader::Read.
-bool ReadShifted(const CellReader& cells, size_t col, long row, const CellShift& shift, char* buffer,
-                 CellView& out) {
-  if (static_cast<long>(col) != shift.column) return cells.Read(col, row, buffer, out, shift.dateTimeNs);
-  out = {cells.IsTextColumn(col) ? CellKind::kText : CellKind::kNumber, shift.text};
-  return true;
-}
-
-// Adds a number that Read rendered at the write position, or a replacement text from a shift.
-void PutNumber(StringCursor& cursor, std::string_view text) {
+// Adds a number that the reader rendered at the write position, or a replacement text from a
+// shift.
+void PutNumber(StringCursor& out, std::string_view text) {
   if (text.empty()) return;
-  if (text.data() == cursor.At()) {
-    cursor.At() += text.size();
+  if (text.data() == out.At()) {
+    out.At() += text.size();
     return;
   }
-  cursor.Reserve(text.size());
-  cursor.Put(text.data(), text.size());
+  out.Reserve(text.size());
+  out.Put(text.data(), text.size());
 }
 
 }  // namespace
 
-JsonEncoder::JsonEncoder(const MiniFrad& table) : cells_(table) {
-  nameEnds_.reserve(cells_.Columns());
-  for (size_t c = 0; c < cells_.Columns(); ++c) {
-    if (c != 0) names_.push_back(',');
-    AppendJsonString(names_, table.ColNames[c]);
-    names_.push_back(':');
-    nameEnds_.push_back(names_.size());
-  }
-  names_.append(StringCursor::kStep, '\0');  // read past the last piece by PutShort
+template <typename Cells>
+bool CellRowEncoder<Cells>::ReadShifted(size_t col, long row, const CellShift& shift, char* buffer,
+                                        CellView& cell) const {
+  if (static_cast<long>(col) != shift.column) return reader_.Read(col, row, buffer, cell, shift.dateTimeNs);
+  cell = {reader_.IsTextColumn(col) ? CellKind::kText : CellKind::kNumber, shift.text};
+  return true;
 }
 
-bool JsonEncoder::Encode(long row, std::string& out, const CellShift& shift) const {
+template <typename Cells>
+bool CellRowEncoder<Cells>::Encode(long row, std::string& out, const CellShift& shift) const {
   StringCursor cursor(out);
-  cursor.Reserve(1);
-  cursor.Put('{');
+  cells_.Open(cursor);
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped or quoted from here
   bool read = true;
-  for (size_t c = 0; c < nameEnds_.size() && read; ++c) read = PutCell(cursor, c, row, shift);
-  cursor.Reserve(1);
-  cursor.Put('}');
+  for (size_t c = 0; c < reader_.Columns() && read; ++c) {
+    cells_.BeforeCell(cursor, c);
+    // A number is rendered straight into the output.
+    char* const buffer = reader_.IsTextColumn(c) ? textBuffer : cursor.At();
+    CellView cell;
+    read = ReadShifted(c, row, shift, buffer, cell);
+    if (read) cells_.PutCell(cursor, cell);
+  }
+  cells_.Close(cursor);
   cursor.Finish();
   return read;
 }
 
-bool JsonEncoder::EncodeRows(long first, std::span<std::string> out) const {
+template <typename Cells>
+bool CellRowEncoder<Cells>::EncodeRows(long first, std::span<std::string> out) const {
   std::vector<StringCursor> cursors(out.begin(), out.end());
-  for (StringCursor& cursor : cursors) {
-    cursor.Reserve(1);
-    cursor.Put('{');
-  }
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
-  for (size_t c = 0; c < nameEnds_.size(); ++c) {
-    for (StringCursor& cursor : cursors) PutName(cursor, c);
-    const bool textColumn = cells_.IsTextColumn(c);
-    const bool read = cells_.ReadColumn(
+  for (StringCursor& cursor : cursors) cells_.Open(cursor);
+  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped or quoted from here
+  for (size_t c = 0; c < reader_.Columns(); ++c) {
+    for (StringCursor& cursor : cursors) cells_.BeforeCell(cursor, c);
+    const bool textColumn = reader_.IsTextColumn(c);
+    const bool read = reader_.ReadColumn(
         c, first, cursors.size(), [&](size_t i) { return textColumn ? textBuffer : cursors[i].At(); },
-        [&](size_t i, const CellView& cell) { PutValue(cursors[i], cell); });
+        [&](size_t i, const CellView& cell) { cells_.PutCell(cursors[i], cell); });
     if (!read) return false;
   }
   for (StringCursor& cursor : cursors) {
-    cursor.Reserve(1);
-    cursor.Put('}');
+    cells_.Close(cursor);
     cursor.Finish();
   }
   return true;
 }
 
-bool JsonEncoder::PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const {
-  PutName(cursor, col);
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is escaped from here
-  char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
-  CellView cell;
-  if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
-  PutValue(cursor, cell);
-  return true;
+template class CellRowEncoder<JsonCells>;
+template class CellRowEncoder<CsvCells>;
+
+JsonCells::JsonCells(const MiniFrad& table, size_t columns) : names_(table, columns, AppendJsonString) {}
+
+void JsonCells::Open(StringCursor& out) {
+  out.Reserve(1);
+  out.Put('{');
 }
 
-void JsonEncoder::PutName(StringCursor& cursor, size_t col) const {
-  const size_t nameStart = col == 0 ? 0 : nameEnds_[col - 1];
-  const size_t nameSize = nameEnds_[col] - nameStart;
-  // A number is rendered straight into the output, after the name.
-  cursor.Reserve(nameSize + CellReader::kBufferSize);
-  cursor.PutShort(names_.data() + nameStart, nameSize);
+void JsonCells::BeforeCell(StringCursor& out, size_t col) const {
+  names_.Put(out, col, CellReader::kBufferSize);
 }
 
-void JsonEncoder::PutValue(StringCursor& cursor, const CellView& cell) {
+void JsonCells::PutCell(StringCursor& out, const CellView& cell) {
   switch (cell.kind) {
     case CellKind::kNumber:
-      PutNumber(cursor, cell.text);
+      PutNumber(out, cell.text);
       break;
     case CellKind::kText:
-      cursor.Reserve(JsonStringRoom(cell.text.size()));
-      cursor.At() = WriteJsonString(cursor.At(), cell.text);
+      out.Reserve(JsonStringRoom(cell.text.size()));
+      out.At() = WriteJsonString(out.At(), cell.text);
       break;
     case CellKind::kNull:
     case CellKind::kNonFinite:
-      cursor.Put("null", 4);
+      out.Put("null", 4);
       break;
   }
 }
 
-CsvEncoder::CsvEncoder(const MiniFrad& table) : cells_(table) {}
-
-bool CsvEncoder::Encode(long row, std::string& out, const CellShift& shift) const {
-  StringCursor cursor(out);
-  bool read = true;
-  for (size_t c = 0; c < cells_.Columns() && read; ++c) read = PutCell(cursor, c, row, shift);
-  cursor.Finish();
-  return read;
+void JsonCells::Close(StringCursor& out) {
+  out.Reserve(1);
+  out.Put('}');
 }
 
-bool CsvEncoder::EncodeRows(long first, std::span<std::string> out) const {
-  std::vector<StringCursor> cursors(out.begin(), out.end());
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
-  for (size_t c = 0; c < cells_.Columns(); ++c) {
-    for (StringCursor& cursor : cursors) {
-      cursor.Reserve(1 + CellReader::kBufferSize);
-      if (c != 0) cursor.Put(',');
-    }
-    const bool textColumn = cells_.IsTextColumn(c);
-    const bool read = cells_.ReadColumn(
-        c, first, cursors.size(), [&](size_t i) { return textColumn ? textBuffer : cursors[i].At(); },
-        [&](size_t i, const CellView& cell) { PutField(cursors[i], cell); });
-    if (!read) return false;
-  }
-  for (StringCursor& cursor : cursors) cursor.Finish();
-  return true;
+void CsvCells::BeforeCell(StringCursor& out, size_t col) {
+  out.Reserve(1 + CellReader::kBufferSize);
+  if (col != 0) out.Put(',');
 }
 
-bool CsvEncoder::PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const {
-  cursor.Reserve(1 + CellReader::kBufferSize);
-  if (col != 0) cursor.Put(',');
-  char textBuffer[CellReader::kBufferSize];  // a date-time, which is quoted from here if need be
-  char* const buffer = cells_.IsTextColumn(col) ? textBuffer : cursor.At();
-  CellView cell;
-  if (!ReadShifted(cells_, col, row, shift, buffer, cell)) return false;
-  PutField(cursor, cell);
-  return true;
-}
-
-void CsvEncoder::PutField(StringCursor& cursor, const CellView& cell) {
+void CsvCells::PutCell(StringCursor& out, const CellView& cell) {
   if (cell.kind == CellKind::kText) {
-    cursor.Reserve(CsvFieldRoom(cell.text.size()));
-    cursor.At() = WriteCsvField(cursor.At(), cell.text, ',');
+    out.Reserve(CsvFieldRoom(cell.text.size()));
+    out.At() = WriteCsvField(out.At(), cell.text, ',');
   } else {
-    PutNumber(cursor, cell.text);  // a null is the empty field
+    PutNumber(out, cell.text);  // a null is the empty field
   }
 }
 
 Encoder::Encoder(const MiniFrad& table, Format format) : encoder_(MakeEncoder(table, format)) {}
-
-// Without a shift the messages encoder takes its own unchanged path.
-bool Encoder::Encode(long row, std::string& out, const CellShift* shift) const {
-  return std::visit(
-      [row, &out, shift](const auto& encoder) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, MessageEncoder>) {
-          if (shift == nullptr) {
-            encoder.Encode(row, out);
-          } else {
-            encoder.Encode(row, out, *shift);
-          }
-          return true;
-        } else {
-          return encoder.Encode(row, out, shift == nullptr ? CellShift{} : *shift);
-        }
-      },
-      encoder_);
-}
-
-bool Encoder::EncodeRows(long first, std::span<std::string> out) const {
-  return std::visit(
-      [first, out](const auto& encoder) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(encoder)>, MessageEncoder>) {
-          encoder.EncodeRows(first, out);
-          return true;
-        } else {
-          return encoder.EncodeRows(first, out);
-        }
-      },
-      encoder_);
-}
 
 }  // namespace RowFormat

@@ -12,14 +12,13 @@
 
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
-#include <vector>
 
 #include "rowformat/cell_reader.h"
 #include "rowformat/cell_shift.h"
 #include "rowformat/format.h"
 #include "rowformat/message_encoder.h"
+#include "rowformat/name_pieces.h"
 #include "text/string_cursor.h"
 
 class MiniFrad;
@@ -33,59 +32,76 @@ namespace RowFormat {
 // allocates nothing once it has grown. It returns false when a cell of the row cannot be read
 // (a row outside the table, a text outside the text heap); `out` then holds a part of the row.
 // The messages encoder writes NULL for what it cannot read and never fails. Each Encode takes
-// an optional CellShift (kafka/row_message.h): the row's cells changed as it says.
+// an optional CellShift (cell_shift.h): the row's cells changed as it says.
 // EncodeRows encodes rows first, first + 1, ... into the strings of `out` as Encode encodes each
 // (without a shift), but column by column: how a column's cells are written is then decided
 // once per column rather than once per cell, which a processor predicts far better. It returns
 // false when a row cannot be read; the strings then hold parts of rows.
 
-class JsonEncoder {
+// The JSON and CSV rows read each cell with a CellReader and write it as the format says; one
+// loop serves both, with what differs between them in a policy of the format:
+//   Open(out), Close(out)       what comes before the first cell and after the last;
+//   BeforeCell(out, col)        what comes before a cell, with room made after it for a
+//                               rendered number (CellReader::kBufferSize bytes);
+//   PutCell(out, cell)          the cell as read.
+template <typename Cells>
+class CellRowEncoder {
  public:
-  explicit JsonEncoder(const MiniFrad& table);
+  explicit CellRowEncoder(const MiniFrad& table) : reader_(table), cells_(table, reader_.Columns()) {}
   bool Encode(long row, std::string& out, const CellShift& shift = {}) const;
   bool EncodeRows(long first, std::span<std::string> out) const;
 
  private:
-  // Writes the `"name":value` piece of cell (col, row); false when it cannot be read.
-  bool PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const;
-  // Writes `"name":` of column `col`, with room after it for a rendered cell.
-  void PutName(StringCursor& cursor, size_t col) const;
-  // Writes a cell that was read as a JSON value: a number as it was rendered, a text escaped,
-  // a null or a number that is not finite as null.
-  static void PutValue(StringCursor& cursor, const CellView& cell);
+  // Reads cell (col, row) as `shift` changes it into `cell`, a number rendered at `buffer`.
+  bool ReadShifted(size_t col, long row, const CellShift& shift, char* buffer, CellView& cell) const;
 
-  CellReader cells_;
-  std::string names_;             // `"name":` of each column, escaped, joined by commas; padding
-  std::vector<size_t> nameEnds_;  // where each column's piece ends in names_
+  CellReader reader_;
+  Cells cells_;
 };
 
-class CsvEncoder {
+// A strict JSON object: `{`, then `"name":value` for each cell, comma-separated, then `}`.
+// Numbers as numbers, texts and date-times as JSON strings, null for a null and for a number
+// that is not finite.
+class JsonCells {
  public:
-  explicit CsvEncoder(const MiniFrad& table);
-  bool Encode(long row, std::string& out, const CellShift& shift = {}) const;
-  bool EncodeRows(long first, std::span<std::string> out) const;
+  JsonCells(const MiniFrad& table, size_t columns);
+  static void Open(StringCursor& out);
+  void BeforeCell(StringCursor& out, size_t col) const;
+  static void PutCell(StringCursor& out, const CellView& cell);
+  static void Close(StringCursor& out);
 
  private:
-  // Writes cell (col, row) as a field, after the comma before it; false when it cannot be read.
-  bool PutCell(StringCursor& cursor, size_t col, long row, const CellShift& shift) const;
-  // Writes a cell that was read as a field: a text quoted if need be, a number as it was
-  // rendered, a null as nothing.
-  static void PutField(StringCursor& cursor, const CellView& cell);
-
-  CellReader cells_;
+  NamePieces names_;
 };
+
+// An RFC 4180 record without its line end: the fields comma-separated, a null as the empty
+// field, a text quoted if need be, a number as it was rendered.
+class CsvCells {
+ public:
+  CsvCells(const MiniFrad&, size_t) {}
+  static void Open(StringCursor&) {}
+  static void BeforeCell(StringCursor& out, size_t col);
+  static void PutCell(StringCursor& out, const CellView& cell);
+  static void Close(StringCursor&) {}
+};
+
+extern template class CellRowEncoder<JsonCells>;
+extern template class CellRowEncoder<CsvCells>;
+using JsonEncoder = CellRowEncoder<JsonCells>;
+using CsvEncoder = CellRowEncoder<CsvCells>;
 
 // The encoder of one format, chosen at run time.
 class Encoder {
  public:
   Encoder(const MiniFrad& table, Format format);
-  bool Encode(long row, std::string& out) const { return Encode(row, out, nullptr); }
-  bool Encode(long row, std::string& out, const CellShift& shift) const { return Encode(row, out, &shift); }
-  bool EncodeRows(long first, std::span<std::string> out) const;
+  bool Encode(long row, std::string& out, const CellShift& shift = {}) const {
+    return std::visit([&](const auto& encoder) { return encoder.Encode(row, out, shift); }, encoder_);
+  }
+  bool EncodeRows(long first, std::span<std::string> out) const {
+    return std::visit([&](const auto& encoder) { return encoder.EncodeRows(first, out); }, encoder_);
+  }
 
  private:
-  bool Encode(long row, std::string& out, const CellShift* shift) const;
-
   std::variant<MessageEncoder, JsonEncoder, CsvEncoder> encoder_;
 };
 
