@@ -126,6 +126,37 @@ class CommandLineTest(VorlaTest):
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"no such file", done.stderr)
 
+    def test_a_table_file_that_cannot_be_read_leaves_standard_output_empty(self):
+        # The file layer's own lines would land in what a user pipes to a file.
+        empty = self.path("empty.vorla")
+        open(empty, "wb").close()
+        unreadable = self.path("unreadable.vorla")
+        with open(unreadable, "wb") as f:
+            f.write(b"\xff" * 64)
+        for table in (empty, unreadable):
+            for args in (("info", table), ("head", table), ("export", table), ("export", "--format", "messages", table),
+                         ("stream", "--dry-run", table)):
+                with self.subTest(args=args):
+                    done = vorla(*args)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stdout, b"")
+                    self.assertEqual(done.stderr, b"vorla " + args[0].encode() + b": " + table.encode() +
+                                     b": not a readable table file (not a valid stream)\n")
+
+    def test_a_full_standard_output_is_a_failure(self):
+        table = self.make_table()
+        for args in (("info", table), ("head", table), ("export", table), ("export", "--format", "jsonl", table)):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                done = subprocess.run([harness.program("vorla"), *args], stdout=full, stderr=subprocess.PIPE,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr, b"vorla " + args[0].encode() + b": cannot write the output\n")
+
+    def test_version(self):
+        done = vorla("--version")
+        self.assertEqual(done.returncode, 0)
+        self.assertRegex(done.stdout, rb"^vorla \d+\.\d+\.\d+ \(librdkafka \d+\.\d+\.\d+\)\n$")
+
 
 class ImportTest(VorlaTest):
     def exported(self, table, fmt="csv"):
