@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "rowformat/csv_field.h"
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "vorla/jsonl.h"
+#include "vorla/import/jsonl_reader.h"
 
 namespace {
 

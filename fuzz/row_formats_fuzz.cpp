@@ -13,8 +13,8 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/loaded_tables.h"
 #include "table/mini_frad.h"
-#include "vorla/csv.h"
-#include "vorla/jsonl.h"
+#include "vorla/import/csv_reader.h"
+#include "vorla/import/jsonl_reader.h"
 #include "rowformat/row_encoder.h"
 
 namespace {

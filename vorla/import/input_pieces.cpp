@@ -1,12 +1,12 @@
-// Reading vorla import's input piece by piece (see import_input.h).
-#include "vorla/import_input.h"
+// Reading vorla import's input piece by piece (see input_pieces.h).
+#include "vorla/import/input_pieces.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
 
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 
 namespace Vorla {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vorla/import_input.h"
-#include "vorla/infer.h"
+#include "vorla/import/input_pieces.h"
+#include "vorla/import/type_inference.h"
 
 namespace Vorla {
 

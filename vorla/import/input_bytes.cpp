@@ -1,5 +1,5 @@
 // Opening vorla import's input (see input_bytes.h).
-#include "vorla/input_bytes.h"
+#include "vorla/import/input_bytes.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

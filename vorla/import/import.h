@@ -1,6 +1,6 @@
 // vorla import: a CSV or JSON Lines file into a table file, in memory that does not grow with
 // the input. Two passes over the input, each split into pieces at record ends and shared by
-// the threads: the first counts the rows and infers each column's type (infer.h) unless it is
+// the threads: the first counts the rows and infers each column's type (type_inference.h) unless it is
 // given, and sums its text bytes; the table file is then laid out whole beside the output, and
 // the second pass writes every cell at its place. The file is renamed over the output once
 // complete. An input that is not a regular file is copied beside the output first.
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "vorla/import_input.h"
+#include "vorla/import/input_pieces.h"
 
 namespace Vorla {
 

@@ -1,16 +1,16 @@
-// CSV reading (see csv.h).
+// CSV reading (see csv_reader.h).
 //
 // The tokenizer hands the sink views into the input: an unquoted field is the bytes up to the
 // next delimiter, CR or LF (found a block at a time by CsvFieldEnds), a quoted field without
 // doubled quotes the bytes between its quotes. Only a field with doubled quotes is copied, into
 // one buffer reused for every such field.
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "vorla/csv_scan.h"
+#include "vorla/import/csv_byte_scan.h"
 
 namespace Vorla {
 

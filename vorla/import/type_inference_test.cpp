@@ -1,4 +1,4 @@
-#include "vorla/infer.h"
+#include "vorla/import/type_inference.h"
 
 #include <gtest/gtest.h>
 

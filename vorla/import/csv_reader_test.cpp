@@ -1,4 +1,4 @@
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 #include "rowformat/csv_field.h"
 
 #include <gtest/gtest.h>

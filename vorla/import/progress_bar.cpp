@@ -1,5 +1,5 @@
-// vorla import's progress bar (see import_progress.h).
-#include "vorla/import_progress.h"
+// vorla import's progress bar (see progress_bar.h).
+#include "vorla/import/progress_bar.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 
 namespace Vorla {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "datetime/date_time_format.h"
-#include "vorla/iso_datetimes.h"
+#include "vorla/import/iso_datetimes.h"
 
 namespace Vorla {
 

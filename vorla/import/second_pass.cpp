@@ -1,13 +1,13 @@
-// The second pass of vorla import (see import_write.h).
-#include "vorla/import_write.h"
+// The second pass of vorla import (see second_pass.h).
+#include "vorla/import/second_pass.h"
 
 #include <bit>
 
 #include "table/cell_input.h"
 #include "table/column_types.h"
 #include "table/mini_frad.h"
-#include "vorla/import_scan.h"
-#include "vorla/infer.h"
+#include "vorla/import/first_pass.h"
+#include "vorla/import/type_inference.h"
 
 namespace Vorla {
 

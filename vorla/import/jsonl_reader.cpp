@@ -1,4 +1,4 @@
-#include "vorla/jsonl.h"
+#include "vorla/import/jsonl_reader.h"
 
 #include <simdjson.h>
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vorla/import_records.h"
-#include "vorla/jsonl.h"
+#include "vorla/import/input_record.h"
+#include "vorla/import/jsonl_reader.h"
 
 namespace Vorla {
 

@@ -1,5 +1,5 @@
-// The first pass of vorla import (see import_scan.h).
-#include "vorla/import_scan.h"
+// The first pass of vorla import (see first_pass.h).
+#include "vorla/import/first_pass.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // Type names on the command line (see type_names.h).
-#include "vorla/type_names.h"
+#include "vorla/import/type_names.h"
 
 #include <cctype>
 
 #include "table/column_types.h"
-#include "vorla/infer.h"
+#include "vorla/import/type_inference.h"
 
 namespace Vorla {
 

@@ -10,7 +10,7 @@
 
 #include "datetime/date_time_format.h"
 #include "fileio/file_beside.h"
-#include "vorla/import_input.h"
+#include "vorla/import/input_pieces.h"
 
 namespace Vorla {
 

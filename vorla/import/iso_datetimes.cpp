@@ -1,5 +1,5 @@
 // The ISO 8601 rule of vorla import's date-time inference (see iso_datetimes.h).
-#include "vorla/iso_datetimes.h"
+#include "vorla/import/iso_datetimes.h"
 
 #include <algorithm>
 

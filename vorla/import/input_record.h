@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 
 namespace Vorla {
 

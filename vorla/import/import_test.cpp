@@ -1,4 +1,4 @@
-#include "vorla/import.h"
+#include "vorla/import/import.h"
 
 #include <gtest/gtest.h>
 

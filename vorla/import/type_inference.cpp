@@ -1,5 +1,5 @@
-// Column type inference for vorla import (see infer.h).
-#include "vorla/infer.h"
+// Column type inference for vorla import (see type_inference.h).
+#include "vorla/import/type_inference.h"
 
 #include <climits>
 

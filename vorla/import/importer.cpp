@@ -1,7 +1,7 @@
 // vorla import (see import.h): the input split into pieces, the first pass over them
-// (import_scan.h), the table laid out in a file beside the output, the second pass
-// (import_write.h), and the file renamed into place.
-#include "vorla/import.h"
+// (first_pass.h), the table laid out in a file beside the output, the second pass
+// (second_pass.h), and the file renamed into place.
+#include "vorla/import/import.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,13 +11,13 @@
 #include "fileio/file_beside.h"
 #include "table/column_types.h"
 #include "table/mini_frad.h"
-#include "vorla/import_input.h"
-#include "vorla/import_progress.h"
-#include "vorla/import_scan.h"
-#include "vorla/import_write.h"
-#include "vorla/input_bytes.h"
-#include "vorla/piece_pool.h"
-#include "vorla/type_names.h"
+#include "vorla/import/input_pieces.h"
+#include "vorla/import/progress_bar.h"
+#include "vorla/import/first_pass.h"
+#include "vorla/import/second_pass.h"
+#include "vorla/import/input_bytes.h"
+#include "vorla/import/piece_pool.h"
+#include "vorla/import/type_names.h"
 
 namespace Vorla {
 
