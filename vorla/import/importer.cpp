@@ -314,7 +314,7 @@ int RunImport(const ImportOptions& options) {
     if (refused < 0) return stop(failure.message, 1);
     ColumnGuess& guess = scanned.columns[static_cast<size_t>(refused)].guess;
     if (plan.columns[static_cast<size_t>(refused)].dates == DateRule::kIso) {
-      types[static_cast<size_t>(refused)] = 6;
+      types[static_cast<size_t>(refused)] = kTextType;
     } else {
       guess.RejectDateTimes();
       types[static_cast<size_t>(refused)] = guess.Type();

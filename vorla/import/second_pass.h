@@ -10,6 +10,7 @@
 
 #include "datetime/date_time_format.h"
 #include "fileio/file_beside.h"
+#include "table/column_types.h"
 #include "vorla/import/input_pieces.h"
 
 namespace Vorla {
@@ -24,7 +25,7 @@ enum class DateRule {
 // One column of the table, laid out in the file.
 struct ColumnPlan {
   std::string name;
-  int32_t type = 6;
+  int32_t type = kTextType;
   int32_t storage = 0;  // the type's storage class
   uint64_t textLimit = 0;  // text column: the longest text a cell takes
   DateRule dates = DateRule::kShape;

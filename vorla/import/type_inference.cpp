@@ -202,10 +202,10 @@ void ColumnGuess::Merge(const ColumnGuess& later) {
 }
 
 int32_t ColumnGuess::Type() const {
-  if (!seen_) return 6;
+  if (!seen_) return kTextType;
   if (number_) return int32_ ? 2 : int64_ ? 3 : 5;
   if (ShapedDateTimes() || IsoDateTimes()) return kDateTimeType;
-  return 6;
+  return kTextType;
 }
 
 }  // namespace Vorla
