@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "vorla/import/csv_byte_scan.h"
 
@@ -22,10 +23,10 @@ constexpr size_t kProgressStep = 1 << 20;
 
 class CsvTokenizer {
  public:
-  CsvTokenizer(std::string_view text, char delimiter, const CsvSink& sink)
+  CsvTokenizer(std::string_view text, char delimiter, const FieldSink& sink)
       : text_(text), delimiter_(delimiter), sink_(sink), fieldEnds_(text, delimiter) {}
 
-  CsvResult Run() {
+  ReadResult Run() {
     const size_t size = text_.size();
     size_t reported = 0;
     for (size_t at = 0; at < size;) {
@@ -41,7 +42,6 @@ class CsvTokenizer {
       }
     }
     if (sink_.Progress != nullptr && reported != size) sink_.Progress(sink_.context, size, size);
-    result_.ok = true;
     return result_;
   }
 
@@ -51,7 +51,7 @@ class CsvTokenizer {
   bool Record(size_t& at) {
     const size_t size = text_.size();
     for (;;) {
-      CsvField field;
+      InputField field;
       size_t end;
       if (at < size && text_[at] == '"') {
         if (!Quoted(at, field, end)) return false;
@@ -74,7 +74,7 @@ class CsvTokenizer {
 
   // Reads the quoted field whose opening quote is at `open`; `end` is left just past its
   // closing quote, where the field must end.
-  bool Quoted(size_t open, CsvField& field, size_t& end) {
+  bool Quoted(size_t open, InputField& field, size_t& end) {
     const char* data = text_.data();
     const size_t size = text_.size();
     size_t from = open + 1;
@@ -101,30 +101,34 @@ class CsvTokenizer {
     return true;
   }
 
-  bool Fail(std::string_view what) {
-    result_.error = std::string(what) + " in record " + std::to_string(result_.records + 1);
+  // The record being read, counted from 1.
+  Place AtRecord() const { return Place::Record(result_.records + 1); }
+
+  bool Fail(const char* why) {
+    result_.status = Failure("", AtRecord(), why);
     return false;
   }
 
   bool Stop() {
     result_.stopped = true;
+    result_.stoppedAt = AtRecord();
     return false;
   }
 
   std::string_view text_;
   char delimiter_;
-  const CsvSink& sink_;
+  const FieldSink& sink_;
   CsvFieldEnds fieldEnds_;
   std::string unquoted_;  // the field with doubled quotes being read, each pair made one
-  CsvResult result_;
+  ReadResult result_;
 };
 
 }  // namespace
 
-CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink, bool skipByteOrderMark) {
+ReadResult ParseCsv(std::string_view text, char delimiter, const FieldSink& sink, bool skipByteOrderMark) {
   if (delimiter == '"' || delimiter == '\r' || delimiter == '\n') {
-    CsvResult refused;
-    refused.error = "the delimiter cannot be a quote, CR or LF";
+    ReadResult refused;
+    refused.status = Failure("", "the delimiter cannot be a quote, CR or LF");
     return refused;
   }
   if (skipByteOrderMark && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());

@@ -5,48 +5,22 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "vorla/import/field_sink.h"
+
 namespace Vorla {
-
-// One field as the sink sees it. `present` separates the two kinds of empty field:
-// an unquoted empty field is absent (`present` false, a null), a quoted one ("") is the empty
-// text. `text` views the input (or, for a field with doubled quotes, the parser's buffer) and
-// is valid only during the call.
-struct CsvField {
-  std::string_view text;
-  bool present;
-};
-
-// Receives the records in order. Field is called once per field, EndRecord once per record
-// (blank lines are no records). Either may return false to stop the parse.
-struct CsvSink {
-  void* context;
-  bool (*Field)(void* context, const CsvField& field);
-  bool (*EndRecord)(void* context);
-  // When set, called about every MiB of input and at the end with the bytes parsed so far and
-  // the total.
-  void (*Progress)(void* context, size_t done, size_t total) = nullptr;
-};
-
-struct CsvResult {
-  bool ok = false;
-  bool stopped = false;  // a sink callback asked to stop (its own message says why)
-  uint64_t records = 0;  // complete records delivered
-  std::string error;     // set when the text is not valid CSV
-};
 
 // Parses `text` (a whole file's bytes, or one piece of SplitCsvRecords) with `delimiter`
 // between fields. Spaces are kept as written and bytes are passed on as they are. CR, LF and
-// CRLF each end a record. A quote inside an unquoted field, text after a closing quote and an
-// unterminated quoted field are errors whose text names the record ("in record N", N counted
-// from 1 within `text`); a delimiter that is a quote, CR or LF is refused. A leading UTF-8
-// byte-order mark is skipped when `skipByteOrderMark` is set (only a file's first piece may
-// carry one); otherwise it is part of the first field.
-CsvResult ParseCsv(std::string_view text, char delimiter, const CsvSink& sink, bool skipByteOrderMark = true);
+// CRLF each end a record; blank lines are no records. An unquoted empty field is a null, a
+// quoted one ("") the empty text. A quote inside an unquoted field, text after a closing quote
+// and an unterminated quoted field are failures at their record (counted from 1 within
+// `text`); a delimiter that is a quote, CR or LF is refused. A leading UTF-8 byte-order mark is
+// skipped when `skipByteOrderMark` is set (only a file's first piece may carry one); otherwise
+// it is part of the first field.
+ReadResult ParseCsv(std::string_view text, char delimiter, const FieldSink& sink, bool skipByteOrderMark = true);
 
 // Splits `text` into consecutive pieces that concatenate back to it: each piece ends right
 // after a record's LF (the last at the end of the text) and is at least `pieceBytes` long

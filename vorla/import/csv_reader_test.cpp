@@ -15,10 +15,10 @@ struct Collected {
   size_t stopAfterRecords = SIZE_MAX;
 };
 
-Vorla::CsvResult Parse(std::string_view text, Collected& out, char delimiter = ',', bool skipByteOrderMark = true) {
-  const Vorla::CsvSink sink{
+Vorla::ReadResult Parse(std::string_view text, Collected& out, char delimiter = ',', bool skipByteOrderMark = true) {
+  const Vorla::FieldSink sink{
       &out,
-      [](void* c, const Vorla::CsvField& f) {
+      [](void* c, const Vorla::InputField& f) {
         static_cast<Collected*>(c)->records.back().push_back(f.present ? std::string(f.text) : "<null>");
         return true;
       },
@@ -27,12 +27,17 @@ Vorla::CsvResult Parse(std::string_view text, Collected& out, char delimiter = '
         collected->records.emplace_back();
         return collected->records.size() - 1 < collected->stopAfterRecords;
       }};
-  const Vorla::CsvResult result = Vorla::ParseCsv(text, delimiter, sink, skipByteOrderMark);
+  const Vorla::ReadResult result = Vorla::ParseCsv(text, delimiter, sink, skipByteOrderMark);
   out.records.pop_back();
   return result;
 }
 
 using Records = std::vector<std::vector<std::string>>;
+
+// The failure of a read, as a message; empty when it went well.
+std::string Why(const Vorla::ReadResult& result) {
+  return result.status ? "" : result.status.Error().Message();
+}
 
 TEST(ParseCsv, ReadsRfc4180Records) {
   const struct {
@@ -76,8 +81,8 @@ TEST(ParseCsv, ReadsRfc4180Records) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Collected got;
-    const Vorla::CsvResult result = Parse(c.text, got, c.delimiter);
-    EXPECT_TRUE(result.ok) << result.error;
+    const Vorla::ReadResult result = Parse(c.text, got, c.delimiter);
+    EXPECT_TRUE(result.Ok()) << Why(result);
     EXPECT_EQ(got.records, c.records);
     EXPECT_EQ(result.records, c.records.size());
   }
@@ -85,7 +90,7 @@ TEST(ParseCsv, ReadsRfc4180Records) {
 
 TEST(ParseCsv, OtherDelimiter) {
   Collected got;
-  ASSERT_TRUE(Parse("a;\"b;c\";d,e\n", got, ';').ok);
+  ASSERT_TRUE(Parse("a;\"b;c\";d,e\n", got, ';').Ok());
   EXPECT_EQ(got.records, (Records{{"a", "b;c", "d,e"}}));
 }
 
@@ -93,42 +98,44 @@ TEST(ParseCsv, MalformedQuotingFailsWithTheRecordNumber) {
   const struct {
     const char* name;
     std::string text;
+    const char* message;
   } cases[] = {
-      {"quote inside an unquoted field", "a,b\nx\"y,z\n"},
-      {"text after the closing quote", "a,b\n\"x\"y,z\n"},
-      {"unterminated quote", "a,b\n\"open,z\n"},
-      {"space before the opening quote", "a,b\n \"x\",z\n"},
-      {"space after the closing quote", "a,b\n\"x\" ,z\n"},
-      {"quote late in a long field", "a,b\n" + std::string(100, 'x') + "\"\n"},
-      {"unterminated after a doubled quote", "a,b\nx,\"y\"\""},
-      {"text after a doubled then closing quote", "a,b\n\"x\"\"\"y\n"},
+      {"quote inside an unquoted field", "a,b\nx\"y,z\n", "a quote inside an unquoted field in record 2"},
+      {"text after the closing quote", "a,b\n\"x\"y,z\n", "text after the closing quote in record 2"},
+      {"unterminated quote", "a,b\n\"open,z\n", "an unterminated quoted field in record 2"},
+      {"space before the opening quote", "a,b\n \"x\",z\n", "a quote inside an unquoted field in record 2"},
+      {"space after the closing quote", "a,b\n\"x\" ,z\n", "text after the closing quote in record 2"},
+      {"quote late in a long field", "a,b\n" + std::string(100, 'x') + "\"\n", "a quote inside an unquoted field in record 2"},
+      {"unterminated after a doubled quote", "a,b\nx,\"y\"\"", "an unterminated quoted field in record 2"},
+      {"text after a doubled then closing quote", "a,b\n\"x\"\"\"y\n", "text after the closing quote in record 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Collected got;
-    const Vorla::CsvResult result = Parse(c.text, got);
-    EXPECT_FALSE(result.ok);
+    const Vorla::ReadResult result = Parse(c.text, got);
+    ASSERT_FALSE(result.status);
     EXPECT_FALSE(result.stopped);
-    EXPECT_NE(result.error.find("record 2"), std::string::npos) << result.error;
+    EXPECT_EQ(result.status.Error().where.unit, Vorla::Place::Unit::kRecord);
+    EXPECT_EQ(result.status.Error().where.number, 2u);
+    EXPECT_EQ(Why(result), c.message);
   }
 }
 
 TEST(ParseCsv, RefusesALineEndOrQuoteAsDelimiter) {
   for (const char delimiter : {'"', '\r', '\n'}) {
     Collected got;
-    const Vorla::CsvResult result = Parse("a,b\n", got, delimiter);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error.empty());
+    const Vorla::ReadResult result = Parse("a,b\n", got, delimiter);
+    EXPECT_EQ(Why(result), "the delimiter cannot be a quote, CR or LF");
     EXPECT_TRUE(got.records.empty());
   }
 }
 
 TEST(ParseCsv, KeepsTheByteOrderMarkWhenNotSkipping) {
   Collected got;
-  ASSERT_TRUE(Parse("\xEF\xBB\xBFid,v\n", got, ',', false).ok);
+  ASSERT_TRUE(Parse("\xEF\xBB\xBFid,v\n", got, ',', false).Ok());
   EXPECT_EQ(got.records, (Records{{"\xEF\xBB\xBFid", "v"}}));
   // A quoted first field after a kept mark is a quote inside an unquoted field.
-  EXPECT_FALSE(Parse("\xEF\xBB\xBF\"id\"\n", got, ',', false).ok);
+  EXPECT_FALSE(Parse("\xEF\xBB\xBF\"id\"\n", got, ',', false).Ok());
 }
 
 // Fields without doubled quotes are views into the input; a field with doubled quotes is copied.
@@ -149,8 +156,8 @@ TEST(ParseCsv, ViewsTheInputUnlessQuotesAreDoubled) {
       std::string_view input;
       std::vector<bool> viewed;
     } seen{c.text, {}};
-    const Vorla::CsvSink sink{&seen,
-                              [](void* v, const Vorla::CsvField& f) {
+    const Vorla::FieldSink sink{&seen,
+                              [](void* v, const Vorla::InputField& f) {
                                 auto* s = static_cast<Viewed*>(v);
                                 const auto* begin = s->input.data();
                                 s->viewed.push_back(f.text.data() >= begin &&
@@ -158,7 +165,7 @@ TEST(ParseCsv, ViewsTheInputUnlessQuotesAreDoubled) {
                                 return true;
                               },
                               [](void*) { return true; }};
-    ASSERT_TRUE(Vorla::ParseCsv(c.text, ',', sink).ok);
+    ASSERT_TRUE(Vorla::ParseCsv(c.text, ',', sink).Ok());
     EXPECT_EQ(seen.viewed, c.viewed);
   }
 }
@@ -173,7 +180,7 @@ TEST(ParseCsv, ReadsFieldsOfSeveralMegabytes) {
   RowFormat::AppendCsvField(written, quoted, ',');
   written += ",x\n";
   Collected got;
-  ASSERT_TRUE(Parse(written, got).ok);
+  ASSERT_TRUE(Parse(written, got).Ok());
   ASSERT_EQ(got.records.size(), 1u);
   ASSERT_EQ(got.records[0].size(), 3u);
   EXPECT_TRUE(got.records[0][0] == big);
@@ -208,8 +215,8 @@ TEST(ParseCsv, ReadsBackWrittenRecords) {
     }
     SCOPED_TRACE(delimiter);
     Collected got;
-    const Vorla::CsvResult result = Parse(text, got, delimiter);
-    ASSERT_TRUE(result.ok) << result.error;
+    const Vorla::ReadResult result = Parse(text, got, delimiter);
+    ASSERT_TRUE(result.Ok()) << Why(result);
     EXPECT_EQ(got.records, records);
   }
 }
@@ -218,11 +225,11 @@ TEST(ParseCsv, ReportsProgressUpToTheTotal) {
   std::string text;
   while (text.size() < (3u << 20)) text += "12345,\"quoted\",x\n";
   std::vector<std::pair<size_t, size_t>> calls;
-  const Vorla::CsvSink sink{&calls, [](void*, const Vorla::CsvField&) { return true; }, [](void*) { return true; },
+  const Vorla::FieldSink sink{&calls, [](void*, const Vorla::InputField&) { return true; }, [](void*) { return true; },
                             [](void* c, size_t done, size_t total) {
                               static_cast<std::vector<std::pair<size_t, size_t>>*>(c)->emplace_back(done, total);
                             }};
-  ASSERT_TRUE(Vorla::ParseCsv(text, ',', sink).ok);
+  ASSERT_TRUE(Vorla::ParseCsv(text, ',', sink).Ok());
   ASSERT_GE(calls.size(), 3u);
   for (size_t i = 1; i < calls.size(); ++i) EXPECT_LT(calls[i - 1].first, calls[i].first);
   EXPECT_EQ(calls.back(), std::make_pair(text.size(), text.size()));
@@ -233,9 +240,14 @@ TEST(ParseCsv, SinkStopsTheParse) {
   for (int i = 0; i < 200000; ++i) text += "1,2,3\n";
   Collected got;
   got.stopAfterRecords = 2;
-  const Vorla::CsvResult result = Parse(text, got);
-  EXPECT_FALSE(result.ok);
+  const Vorla::ReadResult result = Parse(text, got);
+  EXPECT_FALSE(result.Ok());
   EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.status);
+  // At the second record, whose end the sink refused.
+  EXPECT_EQ(result.records, 1u);
+  EXPECT_EQ(result.stoppedAt.unit, Vorla::Place::Unit::kRecord);
+  EXPECT_EQ(result.stoppedAt.number, 2u);
   // Stops within the first piece handed to the parser, well before the end.
   EXPECT_LT(got.records.size(), 200000u);
 }
@@ -244,7 +256,7 @@ TEST(ParseCsv, SinkStopsTheParse) {
 struct Outcome {
   Records records;
   bool ok = true;
-  std::string error;  // without " in record N"
+  std::string error;  // why, without its place
   uint64_t errorRecord = 0;
 
   bool operator==(const Outcome&) const = default;
@@ -257,14 +269,14 @@ Outcome ParsePieces(const std::vector<std::string_view>& pieces) {
   uint64_t before = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
     Collected got;
-    const Vorla::CsvResult result = Parse(pieces[i], got, ',', i == 0);
+    const Vorla::ReadResult result = Parse(pieces[i], got, ',', i == 0);
     out.records.insert(out.records.end(), got.records.begin(), got.records.end());
-    if (!result.ok) {
-      const size_t at = result.error.rfind(" in record ");
-      EXPECT_NE(at, std::string::npos) << result.error;
+    if (!result.status) {
+      const Vorla::Failure& failure = result.status.Error();
+      EXPECT_EQ(failure.where.unit, Vorla::Place::Unit::kRecord) << failure.Message();
       out.ok = false;
-      out.error = result.error.substr(0, at);
-      out.errorRecord = before + std::stoull(result.error.substr(at + 11));
+      out.error = failure.why;
+      out.errorRecord = before + failure.where.number;
       EXPECT_EQ(out.errorRecord, before + result.records + 1);
       return out;
     }

@@ -5,7 +5,7 @@
 
 namespace Vorla {
 
-void ColumnScan::Add(const ImportRecord& record, size_t field) {
+void ColumnScan::Add(const InputRecord& record, size_t field) {
   if (!record.Present(field)) return;
   const uint64_t length = record.Length(field);
   ++present;
@@ -33,7 +33,7 @@ std::string RecordWidthFault(InputFormat format, size_t fields, size_t columns) 
   return "has " + std::to_string(fields) + " fields, expected " + std::to_string(columns);
 }
 
-bool PieceScan::Record(const ImportRecord& record) {
+bool PieceScan::Record(const InputRecord& record) {
   ++records;
   if (header_) {
     header_ = false;

@@ -20,7 +20,7 @@ struct ColumnScan {
   uint64_t textBytes = 0;  // bytes of their texts
   uint64_t longest = 0;    // the longest of them
 
-  void Add(const ImportRecord& record, size_t field);
+  void Add(const InputRecord& record, size_t field);
   // Takes in the cells of the same column in a later piece.
   void Merge(const ColumnScan& later);
 };
@@ -38,7 +38,7 @@ class PieceScan final : public RecordReceiver {
   PieceScan(const InputSettings& settings, bool header, size_t columns) : settings_(settings), header_(header) {
     scans.resize(columns);
   }
-  bool Record(const ImportRecord& record) override;
+  bool Record(const InputRecord& record) override;
 
   std::vector<std::string> names;  // CSV: the header's fields when `header`
   std::vector<ColumnScan> scans;   // in the order of the piece's columns

@@ -29,7 +29,7 @@ constexpr size_t kProgressFrom = size_t{4} << 20;
 // Up to this many pieces; see RunImport.
 constexpr size_t kMostPieces = 2048;
 
-struct Failure {
+struct Fault {
   std::string message;
   int status = 1;
 };
@@ -37,7 +37,7 @@ struct Failure {
 // The CSV record that sets the columns: the header, or the first record without one.
 class FirstRecord final : public RecordReceiver {
  public:
-  bool Record(const ImportRecord& record) override {
+  bool Record(const InputRecord& record) override {
     for (size_t f = 0; f < record.Size(); ++f) fields.emplace_back(record.Text(f));
     found = true;
     return false;
@@ -90,7 +90,7 @@ void ReadColumns(const Input& input, Scanned& scanned) {
 }
 
 bool ScanPieces(const Input& input, ImportProgress& progress, InputBytes& bytes, Scanned& scanned,
-                Failure& failure) {
+                Fault& failure) {
   const bool csv = input.settings.format == InputFormat::kCsv;
   const size_t count = input.pieces.size();
   std::vector<PieceScan> scans;
@@ -149,7 +149,7 @@ bool ScanPieces(const Input& input, ImportProgress& progress, InputBytes& bytes,
 }
 
 // Each column's type: given with --types, else the first pass's guess.
-bool ResolveTypes(const Input& input, const Scanned& scanned, std::vector<int32_t>& types, Failure& failure) {
+bool ResolveTypes(const Input& input, const Scanned& scanned, std::vector<int32_t>& types, Fault& failure) {
   if (input.options.types.empty()) {
     for (const ColumnScan& column : scanned.columns) types.push_back(column.guess.Type());
     return true;
@@ -162,7 +162,7 @@ bool ResolveTypes(const Input& input, const Scanned& scanned, std::vector<int32_
 // Lays the table out in `file`: its size reserved, its metadata written, and where each
 // column's cells go in `plan`.
 bool LayOut(const Input& input, const Scanned& scanned, const std::vector<int32_t>& types, const std::string& name,
-            AppCore::FileBeside& file, TablePlan& plan, Failure& failure) {
+            AppCore::FileBeside& file, TablePlan& plan, Fault& failure) {
   const size_t count = scanned.names.size();
   const bool given = !input.options.types.empty();
   MiniFrad shape;
@@ -212,7 +212,7 @@ bool LayOut(const Input& input, const Scanned& scanned, const std::vector<int32_
 // The second pass. On failure, `refusedDates` names an inferred DATETIME column whose values
 // did not all read back, or is -1.
 bool WritePieces(const Input& input, const Scanned& scanned, const TablePlan& plan, ImportProgress& progress,
-                 InputBytes& bytes, AppCore::FileBeside& file, int64_t& refusedDates, Failure& failure) {
+                 InputBytes& bytes, AppCore::FileBeside& file, int64_t& refusedDates, Fault& failure) {
   const size_t count = input.pieces.size();
   std::vector<PieceWriter> writers(input.threads, PieceWriter(plan, input.settings));
   std::vector<JsonlColumns> columns(input.threads, scanned.jsonColumns);
@@ -289,7 +289,7 @@ int RunImport(const ImportOptions& options) {
   };
 
   Scanned scanned;
-  Failure failure;
+  Fault failure;
   if (input.settings.format == InputFormat::kCsv) ReadColumns(input, scanned);
   if (!ScanPieces(input, progress, bytes, scanned, failure))
     return stop(options.input + ": " + failure.message, failure.status);

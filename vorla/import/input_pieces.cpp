@@ -39,12 +39,6 @@ uint64_t LinesOf(std::string_view piece) {
   return ends + (!piece.empty() && piece.back() != '\n' ? 1 : 0);
 }
 
-// ParseCsv words a failure "<what> in record <n>"; the number is the piece's own, so it is cut.
-std::string WithoutRecord(const std::string& error) {
-  const size_t at = error.rfind(" in record ");
-  return at == std::string::npos ? error : error.substr(0, at);
-}
-
 }  // namespace
 
 InputFormat FormatOfPath(std::string_view path) {
@@ -87,26 +81,18 @@ const char* UnitName(InputFormat format) {
 PieceRead ReadPiece(const InputSettings& settings, std::string_view piece, bool first, JsonlColumns& columns,
                     bool addColumns, RecordReceiver& receiver) {
   RecordCollector collector(receiver, piece);
+  const bool csv = settings.format == InputFormat::kCsv;
+  const ReadResult parsed = csv ? ParseCsv(piece, settings.delimiter, collector.Sink(), first)
+                                : ParseJsonLines(piece, columns, addColumns, settings.skipBad, collector.Sink());
   PieceRead read;
-  if (settings.format == InputFormat::kCsv) {
-    const CsvResult parsed = ParseCsv(piece, settings.delimiter, collector.Sink(), first);
-    read.ok = parsed.ok;
-    read.stopped = parsed.stopped;
-    read.units = parsed.records;
-    if (!parsed.ok && !parsed.stopped) {
-      read.errorAt = parsed.records + 1;
-      read.error = WithoutRecord(parsed.error);
-    }
-    return read;
-  }
-  const JsonlResult parsed = ParseJsonLines(piece, columns, addColumns, settings.skipBad, collector.Sink());
-  read.ok = parsed.ok;
+  read.ok = parsed.Ok();
   read.stopped = parsed.stopped;
-  read.units = LinesOf(piece);
+  read.units = csv ? parsed.records : LinesOf(piece);
   read.skipped = parsed.skipped;
-  if (!parsed.ok) {
-    read.errorAt = parsed.errorLine;
-    read.error = parsed.error;
+  if (parsed.stopped) read.errorAt = parsed.stoppedAt.number;
+  if (!parsed.status) {
+    read.errorAt = parsed.status.Error().where.number;
+    read.error = parsed.status.Error().why;
   }
   return read;
 }

@@ -40,8 +40,8 @@ struct PieceRead {
   bool stopped = false;  // the receiver stopped the read; its own message says why
   uint64_t units = 0;    // records (CSV) or lines (JSON Lines) read, for numbering later pieces
   uint64_t skipped = 0;  // JSON Lines: lines that were no object, with skipBad
-  uint64_t errorAt = 0;  // on failure: the record or line, 1-based within the piece; JSON
-                         // Lines: also the line of the record the receiver stopped at
+  uint64_t errorAt = 0;  // on failure: the record or line, 1-based within the piece, also
+                         // the one the receiver stopped at
   std::string error;     // on failure: what is wrong, without the record or line
 };
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vorla/import/csv_reader.h"
+#include "vorla/import/field_sink.h"
 
 namespace Vorla {
 
@@ -17,7 +17,7 @@ namespace Vorla {
 // first bytes and its true length, so that a huge field never takes its size in memory twice.
 inline constexpr size_t kKeptFieldBytes = 65536;
 
-class ImportRecord {
+class InputRecord {
  public:
   size_t Size() const { return fields_.size(); }
   // The field's text, cut to kKeptFieldBytes when longer.
@@ -33,7 +33,7 @@ class ImportRecord {
 
   // A field whose text lies within `lasting` (the input, which outlives the record) is
   // viewed where it lies; any other is copied.
-  void Add(const CsvField& field, std::string_view lasting) {
+  void Add(const InputField& field, std::string_view lasting) {
     const char* at = field.text.data();
     const bool inside = at >= lasting.data() && at + field.text.size() <= lasting.data() + lasting.size();
     if (inside && !field.text.empty()) {
@@ -63,20 +63,20 @@ class ImportRecord {
 // receiver.
 class RecordReceiver {
  public:
-  virtual bool Record(const ImportRecord& record) = 0;
+  virtual bool Record(const InputRecord& record) = 0;
 
  protected:
   ~RecordReceiver() = default;
 };
 
-// A CsvSink (the readers' callbacks) that gathers each record of `input` and hands it over
+// A FieldSink (the readers' callbacks) that gathers each record of `input` and hands it over
 // complete; texts that lie in `input` are not copied.
 class RecordCollector {
  public:
   RecordCollector(RecordReceiver& receiver, std::string_view input) : receiver_(receiver), input_(input) {}
-  CsvSink Sink() {
+  FieldSink Sink() {
     return {this,
-            [](void* c, const CsvField& f) {
+            [](void* c, const InputField& f) {
               auto* self = static_cast<RecordCollector*>(c);
               self->record_.Add(f, self->input_);
               return true;
@@ -92,7 +92,7 @@ class RecordCollector {
  private:
   RecordReceiver& receiver_;
   std::string_view input_;
-  ImportRecord record_;
+  InputRecord record_;
 };
 
 }  // namespace Vorla

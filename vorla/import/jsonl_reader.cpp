@@ -1,3 +1,4 @@
+// JSON Lines reading for vorla import (see jsonl_reader.h).
 #include "vorla/import/jsonl_reader.h"
 
 #include <simdjson.h>
@@ -165,7 +166,7 @@ class LineParser {
   }
 
   // The fields of the last line read, one per column.
-  const std::vector<CsvField>& Fields() const { return fields_; }
+  const std::vector<InputField>& Fields() const { return fields_; }
   const std::string& Error() const { return error_; }
   bool BadData() const { return badData_; }
 
@@ -185,7 +186,7 @@ class LineParser {
     if (type != od::json_type::object) return Fail("not a JSON object");
     od::object object;
     if (const auto error = document.get_object().get(object)) return Fail(error);
-    fields_.assign(columns_.Size(), CsvField{{}, false});
+    fields_.assign(columns_.Size(), InputField{{}, false});
     size_t column = JsonlColumns::npos;
     // An unknown key is reported only once the line has proved well-formed, so that a bad
     // line is bad data (which may be skipped) in both passes of an import.
@@ -230,12 +231,12 @@ class LineParser {
     const size_t found = columns_.Find(key);
     if (found != JsonlColumns::npos || !addColumns_) return found;
     const size_t added = columns_.Add(key);
-    fields_.resize(columns_.Size(), CsvField{{}, false});
+    fields_.resize(columns_.Size(), InputField{{}, false});
     return added;
   }
 
   // Sets `field` from `value`; the texts view the input or the parser's string buffer.
-  static simdjson::error_code ReadValue(od::value value, od::document& document, CsvField& field) {
+  static simdjson::error_code ReadValue(od::value value, od::document& document, InputField& field) {
     od::json_type type;
     if (const auto error = value.type().get(type)) return error;
     switch (type) {
@@ -291,14 +292,14 @@ class LineParser {
   od::parser parser_;
   std::unique_ptr<char[]> copy_;
   size_t copyCapacity_ = 0;
-  std::vector<CsvField> fields_;
+  std::vector<InputField> fields_;
   std::string error_;
   bool badData_ = false;
 };
 
 // Hands one record to the sink; false when a callback asked to stop.
-bool Deliver(const std::vector<CsvField>& fields, const CsvSink& sink) {
-  for (const CsvField& field : fields) {
+bool Deliver(const std::vector<InputField>& fields, const FieldSink& sink) {
+  for (const InputField& field : fields) {
     if (!sink.Field(sink.context, field)) return false;
   }
   return sink.EndRecord(sink.context);
@@ -306,9 +307,9 @@ bool Deliver(const std::vector<CsvField>& fields, const CsvSink& sink) {
 
 }  // namespace
 
-JsonlResult ParseJsonLines(std::string_view text, JsonlColumns& columns, bool addColumns, bool skipBad,
-                           const CsvSink& sink) {
-  JsonlResult result;
+ReadResult ParseJsonLines(std::string_view text, JsonlColumns& columns, bool addColumns, bool skipBad,
+                          const FieldSink& sink) {
+  ReadResult result;
   LineParser parser(columns, addColumns);
   const char* const textEnd = text.data() + text.size();
   size_t at = text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
@@ -327,18 +328,16 @@ JsonlResult ParseJsonLines(std::string_view text, JsonlColumns& columns, bool ad
         ++result.skipped;
         continue;
       }
-      result.errorLine = lineNumber;
-      result.error = parser.Error();
+      result.status = Failure("", Place::Line(lineNumber), parser.Error());
       return result;
     }
     if (!Deliver(parser.Fields(), sink)) {
       result.stopped = true;
-      result.errorLine = lineNumber;
+      result.stoppedAt = Place::Line(lineNumber);
       return result;
     }
     ++result.records;
   }
-  result.ok = true;
   return result;
 }
 

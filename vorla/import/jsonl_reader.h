@@ -1,5 +1,6 @@
 // JSON Lines reading for vorla import: one JSON object per line, parsed by simdjson and handed
-// to the same sink as CSV, one field per column in the order the keys were first seen.
+// to a field sink as the CSV reader's records are, one field per column in the order the keys
+// were first seen.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vorla/import/csv_reader.h"
+#include "vorla/import/field_sink.h"
 
 namespace Vorla {
 
@@ -36,23 +37,13 @@ class JsonlColumns {
   std::unordered_map<std::string, size_t, Hash, std::equal_to<>> index_;
 };
 
-struct JsonlResult {
-  bool ok = false;
-  bool stopped = false;    // a sink callback asked to stop (its own message says why)
-  uint64_t records = 0;    // records whose EndRecord accepted them
-  uint64_t skipped = 0;    // bad lines passed over with skipBad
-  uint64_t errorLine = 0;  // 1-based line of `error` (or of the record a callback stopped at),
-                           // counted from the start of the text
-  std::string error;       // what is wrong on errorLine, without the line number
-};
-
 // Parses `text`, lines ended by LF or CRLF (a last line without one counts). Lines of only
 // spaces, tabs and CR are blank: no records, but counted for line numbers. Every other line
 // must hold one JSON object, which becomes one record: columns.Size() Field calls in column
 // order, then EndRecord. The whole line is checked before its first Field call.
 //
 // Keys: a key not in `columns` is appended when `addColumns` is set (the records from there on
-// have one more field; a bad line adds none); otherwise it is an error, never skipped. When a key repeats within one
+// have one more field; a bad line adds none); otherwise it is a failure, never skipped. When a key repeats within one
 // object its last value wins.
 //
 // Field texts: a string is its unescaped UTF-8 text; a number its text as written ("1.50",
@@ -61,14 +52,15 @@ struct JsonlResult {
 // is valid during the call only.
 //
 // A line that is not one JSON object (invalid JSON or UTF-8, another top-level value, text
-// after the object) is an error, or with `skipBad` it is counted in `skipped` and passed over.
-// On an error the records before the bad line have been delivered; ok is false.
+// after the object) is a failure at its line, or with `skipBad` it is counted in `skipped` and
+// passed over. On a failure the records before the bad line have been delivered. Lines are
+// counted from 1 at the start of the text, blank ones included.
 //
 // sink.Progress, when set, is called after about every MiB of lines and after the last line.
 //
 // Reads no byte outside `text` (lines near its end are copied to add simdjson's padding), so
 // `text` may view a read-only mapping.
-JsonlResult ParseJsonLines(std::string_view text, JsonlColumns& columns, bool addColumns, bool skipBad,
-                           const CsvSink& sink);
+ReadResult ParseJsonLines(std::string_view text, JsonlColumns& columns, bool addColumns, bool skipBad,
+                          const FieldSink& sink);
 
 }  // namespace Vorla

@@ -22,15 +22,20 @@ struct Collected {
   size_t lastTotal = 0;
 };
 
+// The failure of a read, as a message; empty when it went well.
+std::string Why(const Vorla::ReadResult& result) {
+  return result.status ? "" : result.status.Error().Message();
+}
+
 // Parses a copy of `text` in a heap buffer of exactly its size, so that the sanitizer build
 // catches any read past the end of the text.
-Vorla::JsonlResult Parse(std::string_view text, Collected& out, Vorla::JsonlColumns& columns,
+Vorla::ReadResult Parse(std::string_view text, Collected& out, Vorla::JsonlColumns& columns,
                          bool addColumns = true, bool skipBad = false) {
   const auto exact = std::make_unique<char[]>(text.size());
   std::memcpy(exact.get(), text.data(), text.size());
-  const Vorla::CsvSink sink{
+  const Vorla::FieldSink sink{
       &out,
-      [](void* c, const Vorla::CsvField& f) {
+      [](void* c, const Vorla::InputField& f) {
         auto* collected = static_cast<Collected*>(c);
         if (collected->fieldCalls++ == collected->stopAtField) return false;
         collected->records.back().push_back(f.present ? std::string(f.text) : "<null>");
@@ -46,7 +51,7 @@ Vorla::JsonlResult Parse(std::string_view text, Collected& out, Vorla::JsonlColu
         collected->lastDone = done;
         collected->lastTotal = total;
       }};
-  const Vorla::JsonlResult result =
+  const Vorla::ReadResult result =
       Vorla::ParseJsonLines({exact.get(), text.size()}, columns, addColumns, skipBad, sink);
   out.records.pop_back();
   return result;
@@ -106,8 +111,8 @@ TEST(ParseJsonLines, ReadsOneRecordPerObject) {
     SCOPED_TRACE(c.name);
     Collected got;
     Vorla::JsonlColumns columns;
-    const Vorla::JsonlResult result = Parse(c.text, got, columns);
-    EXPECT_TRUE(result.ok) << result.error;
+    const Vorla::ReadResult result = Parse(c.text, got, columns);
+    EXPECT_TRUE(result.Ok()) << Why(result);
     EXPECT_EQ(columns.Names(), c.columns);
     EXPECT_EQ(got.records, c.records);
     EXPECT_EQ(result.records, c.records.size());
@@ -160,17 +165,18 @@ TEST(ParseJsonLines, BadLineFailsWithItsNumberOrIsSkipped) {
     const std::string text = "{\"a\":0}\r\n \r\n" + c.line + "\n{\"a\":2}";
     Collected got;
     Vorla::JsonlColumns columns;
-    const Vorla::JsonlResult failed = Parse(text, got, columns);
-    EXPECT_FALSE(failed.ok);
+    const Vorla::ReadResult failed = Parse(text, got, columns);
+    ASSERT_FALSE(failed.status);
     EXPECT_FALSE(failed.stopped);
-    EXPECT_EQ(failed.errorLine, 3u);
-    EXPECT_TRUE(failed.error.starts_with(c.error)) << failed.error;
+    EXPECT_EQ(failed.status.Error().where.unit, Vorla::Place::Unit::kLine);
+    EXPECT_EQ(failed.status.Error().where.number, 3u);
+    EXPECT_TRUE(failed.status.Error().why.starts_with(c.error)) << Why(failed);
     EXPECT_EQ(failed.records, 1u);
     EXPECT_EQ(got.records, (Records{{"0"}}));
 
     Collected kept;
-    const Vorla::JsonlResult skipped = Parse(text, kept, columns, true, true);
-    EXPECT_TRUE(skipped.ok) << skipped.error;
+    const Vorla::ReadResult skipped = Parse(text, kept, columns, true, true);
+    EXPECT_TRUE(skipped.Ok()) << Why(skipped);
     EXPECT_EQ(skipped.skipped, 1u);
     EXPECT_EQ(skipped.records, 2u);
     EXPECT_EQ(kept.records, (Records{{"0"}, {"2"}}));
@@ -180,8 +186,8 @@ TEST(ParseJsonLines, BadLineFailsWithItsNumberOrIsSkipped) {
 TEST(ParseJsonLines, SkippedLineAddsNoColumns) {
   Collected got;
   Vorla::JsonlColumns columns;
-  const Vorla::JsonlResult result = Parse("{\"a\":1}\n{\"b\":1,\"c\":[}\n{\"a\":2,\"d\":3}\n{\"b\":4}", got, columns, true, true);
-  ASSERT_TRUE(result.ok) << result.error;
+  const Vorla::ReadResult result = Parse("{\"a\":1}\n{\"b\":1,\"c\":[}\n{\"a\":2,\"d\":3}\n{\"b\":4}", got, columns, true, true);
+  ASSERT_TRUE(result.Ok()) << Why(result);
   EXPECT_EQ(result.skipped, 1u);
   EXPECT_EQ(columns.Names(), (Names{"a", "d", "b"}));
   EXPECT_EQ(got.records, (Records{{"1"}, {"2", "3"}, {"<null>", "<null>", "4"}}));
@@ -193,11 +199,9 @@ TEST(ParseJsonLines, UnknownKeyFailsWhenColumnsAreFixedEvenWhenSkipping) {
     Vorla::JsonlColumns columns;
     columns.Add("a");
     Collected got;
-    const Vorla::JsonlResult result =
+    const Vorla::ReadResult result =
         Parse("{\"a\":1}\n\n{\"a\":2,\"b\":3,\"c\":4}\n", got, columns, false, skipBad);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.errorLine, 3u);
-    EXPECT_EQ(result.error, "key 'b' not seen before");
+    EXPECT_EQ(Why(result), "line 3: key 'b' not seen before");
     EXPECT_EQ(got.records, (Records{{"1"}}));
     EXPECT_EQ(columns.Names(), (Names{"a"}));
   }
@@ -207,8 +211,8 @@ TEST(ParseJsonLines, BadLineWithAnUnknownKeyIsBadData) {
   Vorla::JsonlColumns columns;
   columns.Add("a");
   Collected got;
-  const Vorla::JsonlResult result = Parse("{\"b\":1,\"a\":01}\n{\"a\":2}", got, columns, false, true);
-  EXPECT_TRUE(result.ok) << result.error;
+  const Vorla::ReadResult result = Parse("{\"b\":1,\"a\":01}\n{\"a\":2}", got, columns, false, true);
+  EXPECT_TRUE(result.Ok()) << Why(result);
   EXPECT_EQ(result.skipped, 1u);
   EXPECT_EQ(got.records, (Records{{"2"}}));
 }
@@ -218,7 +222,7 @@ TEST(ParseJsonLines, FixedColumnsGiveEveryRecordAllFields) {
   columns.Add("b");
   columns.Add("a");
   Collected got;
-  ASSERT_TRUE(Parse("{\"a\":1}\n{\"b\":2,\"a\":3}", got, columns, false).ok);
+  ASSERT_TRUE(Parse("{\"a\":1}\n{\"b\":2,\"a\":3}", got, columns, false).Ok());
   EXPECT_EQ(got.records, (Records{{"<null>", "1"}, {"2", "3"}}));
 }
 
@@ -240,13 +244,15 @@ TEST(ParseJsonLines, SinkStopsTheParse) {
     got.stopAfterRecords = c.stopAfterRecords;
     got.stopAtField = c.stopAtField;
     Vorla::JsonlColumns columns;
-    const Vorla::JsonlResult result = Parse(text, got, columns);
-    EXPECT_FALSE(result.ok);
+    const Vorla::ReadResult result = Parse(text, got, columns);
+    EXPECT_FALSE(result.Ok());
     EXPECT_TRUE(result.stopped);
+    EXPECT_TRUE(result.status);
     EXPECT_EQ(result.records, c.records);
     EXPECT_EQ(got.fieldCalls, 2 * c.records + 2);
     // The line of the record the sink stopped at.
-    EXPECT_EQ(result.errorLine, c.records + 1);
+    EXPECT_EQ(result.stoppedAt.unit, Vorla::Place::Unit::kLine);
+    EXPECT_EQ(result.stoppedAt.number, c.records + 1);
   }
 }
 
@@ -255,8 +261,8 @@ TEST(ParseJsonLines, LongLinesInPlaceAndAtTheEnd) {
   const std::string text = "{\"a\":\"" + big + "\",\"b\":[\"" + big + "\"]}\n{\"b\":1,\"a\":\"" + big + "y\"}";
   Collected got;
   Vorla::JsonlColumns columns;
-  const Vorla::JsonlResult result = Parse(text, got, columns);
-  ASSERT_TRUE(result.ok) << result.error;
+  const Vorla::ReadResult result = Parse(text, got, columns);
+  ASSERT_TRUE(result.Ok()) << Why(result);
   ASSERT_EQ(got.records.size(), 2u);
   EXPECT_EQ(got.records[0][0], big);
   EXPECT_EQ(got.records[0][1], "[\"" + big + "\"]");

@@ -72,12 +72,12 @@ void PieceWriter::Append(size_t column, T value) {
   cells_[column].append(bytes, sizeof(T));
 }
 
-bool PieceWriter::Refuse(size_t column, const ImportRecord& record, const std::string& what) {
+bool PieceWriter::Refuse(size_t column, const InputRecord& record, const std::string& what) {
   fault = "column '" + plan_.columns[column].name + "': " + Quoted(record.Text(column)) + " " + what;
   return false;
 }
 
-bool PieceWriter::WriteText(size_t c, const ImportRecord& record) {
+bool PieceWriter::WriteText(size_t c, const InputRecord& record) {
   const bool null = !record.Present(c);
   const uint64_t length = null ? 1 : record.Length(c);
   if (!null && length > plan_.columns[c].textLimit) {
@@ -99,7 +99,7 @@ bool PieceWriter::WriteText(size_t c, const ImportRecord& record) {
   return true;
 }
 
-bool PieceWriter::WriteDateTime(size_t c, const ImportRecord& record) {
+bool PieceWriter::WriteDateTime(size_t c, const InputRecord& record) {
   const std::string_view text = record.Text(c);
   if (!record.Present(c) || text.empty()) {
     Append<int64_t>(c, _null_value_bigint);
@@ -122,7 +122,7 @@ bool PieceWriter::WriteDateTime(size_t c, const ImportRecord& record) {
   return false;
 }
 
-bool PieceWriter::WriteCell(size_t c, const ImportRecord& record) {
+bool PieceWriter::WriteCell(size_t c, const InputRecord& record) {
   const ColumnPlan& col = plan_.columns[c];
   if (col.storage == st_text) return WriteText(c, record);
   if (col.type == kDateTimeType) return WriteDateTime(c, record);
@@ -148,7 +148,7 @@ bool PieceWriter::WriteCell(size_t c, const ImportRecord& record) {
   }
 }
 
-bool PieceWriter::Record(const ImportRecord& record) {
+bool PieceWriter::Record(const InputRecord& record) {
   ++records;
   if (header_) {
     header_ = false;

@@ -56,7 +56,7 @@ class PieceWriter final : public RecordReceiver {
 
   // Readies the writer for a piece; `header`: its first record is the header, no row.
   void Start(const PiecePlace& place, bool header);
-  bool Record(const ImportRecord& record) override;
+  bool Record(const InputRecord& record) override;
   // Writes the piece's cells into `file`; false with `fault` set when the piece did not hold
   // the rows and texts the first pass counted, or the file refused the bytes.
   bool Write(AppCore::FileBeside& file);
@@ -73,10 +73,10 @@ class PieceWriter final : public RecordReceiver {
  private:
   template <typename T>
   void Append(size_t column, T value);
-  bool WriteCell(size_t column, const ImportRecord& record);
-  bool WriteText(size_t column, const ImportRecord& record);
-  bool WriteDateTime(size_t column, const ImportRecord& record);
-  bool Refuse(size_t column, const ImportRecord& record, const std::string& what);
+  bool WriteCell(size_t column, const InputRecord& record);
+  bool WriteText(size_t column, const InputRecord& record);
+  bool WriteDateTime(size_t column, const InputRecord& record);
+  bool Refuse(size_t column, const InputRecord& record, const std::string& what);
   bool InputChanged();
 
   const TablePlan& plan_;
