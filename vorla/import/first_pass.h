@@ -1,10 +1,13 @@
-// The first pass of vorla import over one piece of the input: counts its rows and learns of
-// each column what the layout of the table needs (type guess, text bytes, longest text), so
-// that the table file can be sized once before any cell is written.
+// The first pass of vorla import: each piece of the input read apart, counting its rows and
+// learning of each column what the layout of the table needs (type guess, text bytes, longest
+// text); then the pieces merged in input order, so that the table file can be sized once and
+// each piece knows where its cells go before any cell is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorla/import/input_pieces.h"
@@ -30,27 +33,57 @@ struct ColumnScan {
 // record fits, else what is wrong with it.
 std::string RecordWidthFault(InputFormat format, size_t fields, size_t columns);
 
-// The receiver of the first pass over one piece.
+// CSV: the fields of the input's first record and the piece it lies in. None when the input
+// holds no record or its first is malformed, which the first pass then reports.
+struct FirstRecord {
+  std::vector<std::string> fields;
+  size_t piece = SIZE_MAX;
+};
+FirstRecord ReadFirstRecord(const InputSettings& settings, const std::vector<std::string_view>& pieces);
+
+// The receiver of the first pass over one piece; what it learned is left in its fields.
 class PieceScan final : public RecordReceiver {
  public:
   // `header`: the piece's first record names the columns (CSV, the input's first piece) and
   // is no row. `columns`: the CSV column count (0 when it is the header's).
-  PieceScan(const InputSettings& settings, bool header, size_t columns) : settings_(settings), header_(header) {
+  PieceScan(const InputSettings& settings, bool header, size_t columns)
+      : settings_(settings), header_(header) {
     scans.resize(columns);
   }
   bool Record(const InputRecord& record) override;
 
-  std::vector<std::string> names;  // CSV: the header's fields when `header`
-  std::vector<ColumnScan> scans;   // in the order of the piece's columns
-  JsonlColumns jsonColumns;        // JSON Lines: the piece's own columns, in first-seen order
+  std::vector<ColumnScan> scans;  // in the order of the piece's columns
+  JsonlColumns jsonColumns;       // JSON Lines: the piece's own columns, in first-seen order
   uint64_t rows = 0;
-  uint64_t skipped = 0;     // records of the wrong width skipped
-  uint64_t records = 0;     // records seen, the header and skipped ones included
-  std::string fault;        // why the read stopped, at record `records`
+  uint64_t skipped = 0;  // records of the wrong width skipped
 
  private:
   const InputSettings& settings_;
   bool header_;
 };
+
+// Where one piece's cells go: its first row, its row count, and per column the heap bytes of
+// the rows before it and of its own (text columns).
+struct PiecePlace {
+  uint64_t firstRow = 0;
+  uint64_t rows = 0;
+  std::vector<uint64_t> heapBefore;
+  std::vector<uint64_t> heapBytes;
+};
+
+// What the first pass learned of the whole input.
+struct InputScan {
+  std::vector<std::string> names;  // the columns'
+  std::vector<ColumnScan> columns;
+  JsonlColumns jsonColumns;        // JSON Lines: every key, in first-seen order
+  std::vector<PiecePlace> places;  // per piece
+  uint64_t rows = 0;
+  uint64_t skipped = 0;  // records of the wrong width and lines that were no object
+};
+
+// The scans and reads of every piece, in input order, merged. `names`: the CSV columns; JSON
+// Lines columns are named by their keys, in the order they first appear.
+InputScan MergeScans(InputFormat format, std::vector<std::string> names, const std::vector<PieceScan>& scans,
+                     const std::vector<PieceRead>& reads);
 
 }  // namespace Vorla

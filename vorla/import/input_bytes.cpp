@@ -31,57 +31,46 @@ bool InputBytes::Map(int fd, size_t size) {
   return true;
 }
 
-bool InputBytes::Open(const std::string& path, const std::string& spoolBeside, std::string& error) {
+Status InputBytes::Open(const std::string& path, const std::string& spoolBeside) {
   const bool standardInput = path == "-";
   std::error_code ec;
-  if (!standardInput && std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory";
-    return false;
-  }
+  if (!standardInput && std::filesystem::is_directory(path, ec)) return Failure(path, "is a directory");
   const int fd = standardInput ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Failure(path, std::strerror(errno));
   struct stat status {};
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     const bool mapped = Map(fd, static_cast<size_t>(status.st_size));
     const int mapError = errno;
     close(fd);
-    if (!mapped) error = path + ": cannot map: " + std::strerror(mapError);
-    return mapped;
+    if (!mapped) return Failure(path, std::string("cannot map: ") + std::strerror(mapError));
+    return {};
   }
   // Not a regular file: copied beside the output, then mapped like one.
+  const Status copied = Spool(fd, path, spoolBeside);
+  close(fd);
+  return copied;
+}
+
+Status InputBytes::Spool(int fd, const std::string& path, const std::string& spoolBeside) {
   spool_ = std::make_unique<AppCore::FileBeside>(spoolBeside);
-  if (const AppCore::FileResult created = spool_->Created(); !created) {
-    close(fd);
-    error = path + ": cannot copy it beside " + spoolBeside + ": " + created.reason;
-    return false;
-  }
+  const auto cannotCopy = [&](const std::string& reason) {
+    return Failure(path, "cannot copy it beside " + spoolBeside + ": " + reason);
+  };
+  if (const AppCore::FileResult created = spool_->Created(); !created) return cannotCopy(created.reason);
   char piece[1 << 16];
   size_t size = 0;
   for (;;) {
     const ssize_t n = read(fd, piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
+    if (n < 0) return Failure(path, std::strerror(errno));
     if (n == 0) break;
-    if (const AppCore::FileResult written = spool_->WriteAt(size, piece, static_cast<size_t>(n)); !written) {
-      error = path + ": cannot copy it beside " + spoolBeside + ": " + written.reason;
-      close(fd);
-      return false;
-    }
+    if (const AppCore::FileResult written = spool_->WriteAt(size, piece, static_cast<size_t>(n)); !written)
+      return cannotCopy(written.reason);
     size += static_cast<size_t>(n);
   }
-  close(fd);
-  if (!Map(spool_->Descriptor(), size)) {
-    error = path + ": cannot map its copy: " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (!Map(spool_->Descriptor(), size))
+    return Failure(path, std::string("cannot map its copy: ") + std::strerror(errno));
+  return {};
 }
 
 void InputBytes::Release(size_t offset, size_t n) const {

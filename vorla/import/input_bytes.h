@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "vorla/common/failure.h"
+
 namespace AppCore {
 class FileBeside;
 }
@@ -23,9 +25,9 @@ class InputBytes {
   ~InputBytes();
 
   // Opens `path` ("-" is standard input). An input that is not a regular file is copied to a
-  // file beside `spoolBeside` first. False with `error` set ("<path>: <why>") when the input
-  // cannot be opened, read or copied.
-  bool Open(const std::string& path, const std::string& spoolBeside, std::string& error);
+  // file beside `spoolBeside` first. Fails, about `path`, when the input cannot be opened, read
+  // or copied.
+  Status Open(const std::string& path, const std::string& spoolBeside);
   std::string_view View() const { return {static_cast<const char*>(mapped_), size_}; }
   // Drops the whole pages inside bytes [offset, offset + n) from memory once they have been
   // read: the file still holds them and a later read maps them again.
@@ -33,6 +35,8 @@ class InputBytes {
 
  private:
   bool Map(int fd, size_t size);
+  // Copies what `fd` reads to a file beside `spoolBeside` and maps it.
+  Status Spool(int fd, const std::string& path, const std::string& spoolBeside);
 
   void* mapped_ = nullptr;
   size_t size_ = 0;

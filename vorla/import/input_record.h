@@ -1,6 +1,7 @@
 // The records of vorla import's input, whole: the readers hand over a record field by field,
 // and each pass of the import looks at a record only once it is complete, so that a record
-// of the wrong width can be skipped before any of its fields counted.
+// of the wrong width can be skipped before any of its fields counted. A pass that refuses a
+// record says why without knowing where the record is; the reader places it.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vorla/common/failure.h"
 #include "vorla/import/field_sink.h"
 
 namespace Vorla {
@@ -24,7 +26,8 @@ class InputRecord {
   std::string_view Text(size_t field) const {
     const Field& f = fields_[field];
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(f.length, kKeptFieldBytes));
-    return f.view != nullptr ? std::string_view(f.view, kept) : std::string_view(bytes_).substr(f.begin, kept);
+    return f.view != nullptr ? std::string_view(f.view, kept)
+                             : std::string_view(bytes_).substr(f.begin, kept);
   }
   // The length of the field as read; beyond kKeptFieldBytes the text is cut.
   uint64_t Length(size_t field) const { return fields_[field].length; }
@@ -59,14 +62,26 @@ class InputRecord {
   std::vector<Field> fields_;
 };
 
-// What a pass does with each complete record; false stops the read, the reason left with the
-// receiver.
+// What a pass does with each complete record.
 class RecordReceiver {
  public:
+  // Takes one record; false stops the read, Refusal then saying why.
   virtual bool Record(const InputRecord& record) = 0;
+  // Why the read was stopped: the refusal, placed `at` the record that was handed over (which
+  // the reader knows) unless it is about the input as a whole.
+  Failure Refusal(const Place& at) const;
 
  protected:
   ~RecordReceiver() = default;
+  // Each stops the read: for the record at hand, said of it as a whole ("has 3 fields, expected
+  // 4") or of its cell in `column`; or for the input as a whole, whatever the record.
+  bool RefuseRecord(std::string why);
+  bool RefuseCell(std::string column, std::string why);
+  bool RefuseInput(std::string why);
+
+ private:
+  Failure refusal_;
+  bool aboutRecord_ = false;
 };
 
 // A FieldSink (the readers' callbacks) that gathers each record of `input` and hands it over

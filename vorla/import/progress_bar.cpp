@@ -12,9 +12,9 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
-ImportProgress::ImportProgress(bool enabled, uint64_t inputBytes) : enabled_(enabled), input_(inputBytes) {}
+ProgressBar::ProgressBar(bool enabled, uint64_t inputBytes) : enabled_(enabled), input_(inputBytes) {}
 
-void ImportProgress::Done(uint64_t bytes, uint64_t rows) {
+void ProgressBar::Done(uint64_t bytes, uint64_t rows) {
   if (!enabled_) return;
   bytes_[pass_ - 1] += bytes;
   rows_[pass_ - 1] += rows;
@@ -23,13 +23,13 @@ void ImportProgress::Done(uint64_t bytes, uint64_t rows) {
   if (lock && std::chrono::steady_clock::now() - drawn_ >= kRedrawEvery) Draw(false);
 }
 
-void ImportProgress::Finish() {
+void ProgressBar::Finish() {
   if (!enabled_ || !shown_) return;
   std::lock_guard lock(drawing_);
   Draw(true);
 }
 
-void ImportProgress::Stop() {
+void ProgressBar::Stop() {
   if (!enabled_ || !shown_) return;
   std::lock_guard lock(drawing_);
   std::fputc('\n', stderr);
@@ -37,7 +37,7 @@ void ImportProgress::Stop() {
 
 // The bar covers both passes; the figures are those of the pass under way, the speed and the
 // time left those of the whole import.
-void ImportProgress::Draw(bool last) {
+void ProgressBar::Draw(bool last) {
   const auto now = std::chrono::steady_clock::now();
   drawn_ = now;
   shown_ = true;
@@ -50,10 +50,11 @@ void ImportProgress::Draw(bool last) {
   const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
   const int filled = total == 0 ? kBarWidth : static_cast<int>(done * kBarWidth / total);
   std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%  %.1f of %.1f MB  %llu rows  %.1f MB/s  %d:%02d left ",
-               pass == 1 ? "reading" : "writing", filled, "##############################", kBarWidth - filled, "",
-               total == 0 ? 100 : static_cast<int>(done * 100 / total), static_cast<double>(read) / 1e6,
-               static_cast<double>(input_) / 1e6, static_cast<unsigned long long>(rows_[pass - 1].load()),
-               rate / 2e6, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+               pass == 1 ? "reading" : "writing", filled, "##############################",
+               kBarWidth - filled, "", total == 0 ? 100 : static_cast<int>(done * 100 / total),
+               static_cast<double>(read) / 1e6, static_cast<double>(input_) / 1e6,
+               static_cast<unsigned long long>(rows_[pass - 1].load()), rate / 2e6,
+               static_cast<int>(left) / 60, static_cast<int>(left) % 60);
   if (last) std::fputc('\n', stderr);
   std::fflush(stderr);
 }

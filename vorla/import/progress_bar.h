@@ -9,10 +9,10 @@
 
 namespace Vorla {
 
-class ImportProgress {
+class ProgressBar {
  public:
   // Draws nothing unless `enabled`. `inputBytes`: the input's size; it is read twice.
-  ImportProgress(bool enabled, uint64_t inputBytes);
+  ProgressBar(bool enabled, uint64_t inputBytes);
   // Starts the second pass.
   void SecondPass() { pass_ = 2; }
   // A piece of `bytes` bytes holding `rows` rows is done.

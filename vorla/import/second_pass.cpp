@@ -6,7 +6,6 @@
 #include "table/cell_input.h"
 #include "table/column_types.h"
 #include "table/mini_frad.h"
-#include "vorla/import/first_pass.h"
 #include "vorla/import/type_inference.h"
 
 namespace Vorla {
@@ -44,10 +43,7 @@ void PieceWriter::Start(const PiecePlace& place, bool header) {
   place_ = &place;
   header_ = header;
   rows_ = 0;
-  records = 0;
-  fault.clear();
-  faultOf = Fault::kRecord;
-  refusedDates = -1;
+  refusedDates_.reset();
   const size_t columns = plan_.columns.size();
   cells_.resize(columns);
   lengths_.resize(columns);
@@ -72,19 +68,19 @@ void PieceWriter::Append(size_t column, T value) {
   cells_[column].append(bytes, sizeof(T));
 }
 
-bool PieceWriter::Refuse(size_t column, const InputRecord& record, const std::string& what) {
-  fault = "column '" + plan_.columns[column].name + "': " + Quoted(record.Text(column)) + " " + what;
-  return false;
+// Refuses the cell's value: "'abc' is not a INT".
+bool PieceWriter::RefuseValue(size_t column, const InputRecord& record, const std::string& what) {
+  return RefuseCell(plan_.columns[column].name, Quoted(record.Text(column)) + " " + what);
 }
 
 bool PieceWriter::WriteText(size_t c, const InputRecord& record) {
   const bool null = !record.Present(c);
   const uint64_t length = null ? 1 : record.Length(c);
   if (!null && length > plan_.columns[c].textLimit) {
-    fault = "column '" + plan_.columns[c].name + "': a text of " + std::to_string(length) +
-            " bytes is longer than the " + std::to_string(plan_.columns[c].textLimit) + " bytes a " +
-            column_types_lookup[plan_.columns[c].type].TypeName + " cell holds";
-    return false;
+    return RefuseCell(plan_.columns[c].name,
+                      "a text of " + std::to_string(length) + " bytes is longer than the " +
+                          std::to_string(plan_.columns[c].textLimit) + " bytes a " +
+                          column_types_lookup[plan_.columns[c].type].TypeName + " cell holds");
   }
   Append<uint64_t>(c, plan_.columns[c].heapBase + place_->heapBefore[c] + heap_[c].size());
   const auto slot = static_cast<uint16_t>(length);
@@ -108,18 +104,17 @@ bool PieceWriter::WriteDateTime(size_t c, const InputRecord& record) {
   const ColumnPlan& col = plan_.columns[c];
   int64_t value = 0;
   const bool whole = record.Length(c) == text.size();
-  const bool read = whole && (col.dates == DateRule::kIso     ? ReadIsoDateTime(text, value)
-                              : col.dates == DateRule::kGiven ? ReadDateTime(text, col.spec, false, value) ||
-                                                                    ReadIsoDateTime(text, value)
-                                                              : ReadDateTime(text, col.spec, true, value));
+  const bool read = whole && (col.dates == DateRule::kIso ? ReadIsoDateTime(text, value)
+                              : col.dates == DateRule::kGiven
+                                  ? ReadDateTime(text, col.spec, false, value) || ReadIsoDateTime(text, value)
+                                  : ReadDateTime(text, col.spec, true, value));
   if (read) {
     Append<int64_t>(c, value);
     return true;
   }
-  if (col.dates == DateRule::kGiven) return Refuse(c, record, "is not a date-time");
-  refusedDates = static_cast<int64_t>(c);
-  fault = "column '" + col.name + "': " + Quoted(text) + " does not read back in the column's format";
-  return false;
+  if (col.dates == DateRule::kGiven) return RefuseValue(c, record, "is not a date-time");
+  refusedDates_ = c;
+  return RefuseValue(c, record, "does not read back in the column's format");
 }
 
 bool PieceWriter::WriteCell(size_t c, const InputRecord& record) {
@@ -132,7 +127,7 @@ bool PieceWriter::WriteCell(size_t c, const InputRecord& record) {
   const auto number = [&]<typename T>(T nullValue) {
     T value = nullValue;
     if (!null && (!whole || !ReadNumber(text, value)))
-      return Refuse(c, record, std::string("is not a ") + column_types_lookup[col.type].TypeName);
+      return RefuseValue(c, record, std::string("is not a ") + column_types_lookup[col.type].TypeName);
     Append<T>(c, value);
     return true;
   };
@@ -149,7 +144,6 @@ bool PieceWriter::WriteCell(size_t c, const InputRecord& record) {
 }
 
 bool PieceWriter::Record(const InputRecord& record) {
-  ++records;
   if (header_) {
     header_ = false;
     return true;
@@ -159,7 +153,8 @@ bool PieceWriter::Record(const InputRecord& record) {
     // The first pass refused it unless bad records are skipped.
     return true;
   }
-  if (rows_ == place_->rows || record.Size() < columns) return InputChanged();
+  // The first pass counted the rows and texts; a piece that holds others now was changed.
+  if (rows_ == place_->rows || record.Size() < columns) return RefuseInput(kInputChanged);
   for (size_t c = 0; c < columns; ++c) {
     if (!WriteCell(c, record)) return false;
   }
@@ -167,39 +162,32 @@ bool PieceWriter::Record(const InputRecord& record) {
   return true;
 }
 
-// The first pass counted the rows and texts; a piece that holds others now was changed.
-bool PieceWriter::InputChanged() {
-  fault = "the input changed while it was read";
-  faultOf = Fault::kInput;
-  return false;
+bool PieceWriter::HeldWhatWasCounted() const {
+  if (rows_ != place_->rows) return false;
+  for (size_t c = 0; c < plan_.columns.size(); ++c) {
+    if (plan_.columns[c].storage == st_text && heap_[c].size() != place_->heapBytes[c]) return false;
+  }
+  return true;
 }
 
-bool PieceWriter::Write(AppCore::FileBeside& file) {
-  if (rows_ != place_->rows) return InputChanged();
+AppCore::FileResult PieceWriter::Write(AppCore::FileBeside& file) const {
+  AppCore::FileResult written;
   const auto write = [&](uint64_t at, const std::string& bytes) {
-    if (bytes.empty()) return true;
-    const AppCore::FileResult written = file.WriteAt(at, bytes.data(), bytes.size());
-    if (!written) {
-      fault = written.reason;
-      faultOf = Fault::kOutput;
-    }
+    if (!bytes.empty()) written = file.WriteAt(at, bytes.data(), bytes.size());
     return written.ok;
   };
   for (size_t c = 0; c < plan_.columns.size(); ++c) {
     const ColumnPlan& col = plan_.columns[c];
-    if (col.storage == st_text) {
-      if (heap_[c].size() != place_->heapBytes[c]) return InputChanged();
-      if (!write(col.cellsAt + place_->firstRow * 8, cells_[c]) ||
-          !write(col.cellsAt + plan_.rows * 8 + place_->firstRow * 2, lengths_[c]) ||
-          !write(col.heapAt + place_->heapBefore[c], heap_[c])) {
-        return false;
-      }
-    } else if (!write(col.cellsAt + place_->firstRow * static_cast<uint64_t>(MiniFrad::CellStride(col.type)),
-                      cells_[c])) {
-      return false;
-    }
+    const bool done =
+        col.storage == st_text
+            ? write(col.cellsAt + place_->firstRow * 8, cells_[c]) &&
+                  write(col.cellsAt + plan_.rows * 8 + place_->firstRow * 2, lengths_[c]) &&
+                  write(col.heapAt + place_->heapBefore[c], heap_[c])
+            : write(col.cellsAt + place_->firstRow * static_cast<uint64_t>(MiniFrad::CellStride(col.type)),
+                    cells_[c]);
+    if (!done) break;
   }
-  return true;
+  return written;
 }
 
 }  // namespace Vorla

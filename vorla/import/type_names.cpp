@@ -31,7 +31,7 @@ bool ParseTypeName(std::string text, int32_t& out) {
   return true;
 }
 
-bool ParseTypeList(const std::string& list, size_t columns, std::vector<int32_t>& types, std::string& error) {
+Status ParseTypeList(const std::string& list, size_t columns, std::vector<int32_t>& types) {
   std::vector<std::string> names;
   size_t from = 0;
   for (;;) {
@@ -41,18 +41,15 @@ bool ParseTypeList(const std::string& list, size_t columns, std::vector<int32_t>
     from = comma + 1;
   }
   if (names.size() != columns) {
-    error = "--types lists " + std::to_string(names.size()) + " types for " + std::to_string(columns) +
-            " columns";
-    return false;
+    return BadUsage("", "--types lists " + std::to_string(names.size()) + " types for " +
+                            std::to_string(columns) + " columns");
   }
   types.assign(columns, -1);
   for (size_t c = 0; c < columns; ++c) {
-    if (!ParseTypeName(names[c], types[c])) {
-      error = "--types: '" + names[c] + "' is not a column type";
-      return false;
-    }
+    if (!ParseTypeName(names[c], types[c]))
+      return BadUsage("--types", "'" + names[c] + "' is not a column type");
   }
-  return true;
+  return {};
 }
 
 }  // namespace Vorla

@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "vorla/common/failure.h"
+
 namespace Vorla {
 
 // A catalogue type name in any case, with or without the blank ("BIG INT", "bigint",
 // "big_int"), or a code. Classless types are refused.
 bool ParseTypeName(std::string text, int32_t& out);
 
-// A comma-separated list of exactly `columns` type names into `types`. False with `error` set
+// A comma-separated list of exactly `columns` type names into `types`. Fails, as bad usage,
 // when the count differs or a name is not a column type.
-bool ParseTypeList(const std::string& list, size_t columns, std::vector<int32_t>& types, std::string& error);
+Status ParseTypeList(const std::string& list, size_t columns, std::vector<int32_t>& types);
 
 }  // namespace Vorla
