@@ -9,6 +9,7 @@
 #include "vorla/export.h"
 #include "vorla/inspect.h"
 #include "vorla/common/table_file.h"
+#include "testing/alloc_failure.h"
 #include "testing/capture.h"
 #include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
@@ -425,6 +426,28 @@ TEST_F(ImportTest, OutputThatCannotGrowLeavesNothing) {
   }
   EXPECT_EQ(status, 1);
   EXPECT_NE(errors_.find(Out() + ": cannot write: File too large"), std::string::npos) << errors_;
+  EXPECT_TRUE(OtherFiles().empty());
+}
+
+// A worker that cannot have the memory it asks for ends the import with one line, status 1
+// and no file left. Here the second pass's workers: a line naming 1000 text columns, then
+// lines "{}", each a row of 1000 nulls whose cells (11 bytes each) a worker reserves for its
+// whole piece, about 110 MB, while the address space may grow by a fraction of that.
+TEST_F(ImportTest, AWorkerOutOfMemoryEndsTheImportWithOneLine) {
+  if (!testsupport::AllocationFailuresReturnNull()) GTEST_SKIP() << "this build's allocator aborts instead";
+  std::string lines = "{\"c0\":\"x\"";
+  for (int c = 1; c < 1000; ++c) lines += ",\"c" + std::to_string(c) + "\":\"x\"";
+  lines += "}\n";
+  for (int row = 0; row < 20000; ++row) lines += "{}\n";
+  Vorla::ImportOptions options = Pieces(lines.size() / 2, 2);
+  options.input = dir_.WriteFile("in.jsonl", lines);
+  options.output = Out();
+  int status = 0;
+  errors_ = testsupport::CaptureOutput([&] {
+              status = testsupport::RunWithAddressSpaceLimit(32 << 20, [&] { return Vorla::RunImport(options); });
+            }).err;
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors_, "vorla import: out of memory\n");
   EXPECT_TRUE(OtherFiles().empty());
 }
 

@@ -80,11 +80,13 @@ Status Importer::ScanPieces() {
   scans.reserve(count);
   for (size_t p = 0; p < count; ++p) scans.emplace_back(settings_, p == headerPiece_, names_.size());
   std::vector<PieceRead> reads(count);
-  const size_t failed = ForEachPiece(count, threads_, [&](size_t p, unsigned) {
+  const PiecesDone done = ForEachPiece(count, threads_, [&](size_t p, unsigned) {
     reads[p] = ReadPiece(settings_, pieces_[p], p == 0, scans[p].jsonColumns, true, scans[p]);
     PieceDone(p, scans[p].rows);
     return reads[p].status.Ok();
   });
+  if (done.thrown) return FailureOfException(done.thrown);
+  const size_t failed = done.firstFailed;
   // Records and lines count on over the pieces; those before the first failed one were read whole.
   unitsBefore_.assign(count, 0);
   for (size_t p = 1; p < count; ++p) unitsBefore_[p] = unitsBefore_[p - 1] + reads[p - 1].units;
@@ -139,13 +141,14 @@ Importer::Written Importer::WritePieces(const TablePlan& plan, AppCore::FileBesi
   std::vector<PieceWriter> writers(threads_, PieceWriter(plan, settings_));
   std::vector<JsonlColumns> columns(threads_, scan_.jsonColumns);
   std::vector<Written> written(count);
-  const size_t failed = ForEachPiece(count, threads_, [&](size_t p, unsigned worker) {
+  const PiecesDone done = ForEachPiece(count, threads_, [&](size_t p, unsigned worker) {
     written[p] = WritePiece(p, writers[worker], columns[worker], file);
     PieceDone(p, scan_.places[p].rows);
     return written[p].status.Ok();
   });
-  if (failed == count) return {};
-  return std::move(written[failed]);
+  if (done.thrown) return {FailureOfException(done.thrown), {}};
+  if (done.firstFailed == count) return {};
+  return std::move(written[done.firstFailed]);
 }
 
 Importer::Written Importer::WritePiece(size_t p, PieceWriter& writer, JsonlColumns& columns,
