@@ -43,8 +43,8 @@ class JsonlColumns {
 // order, then EndRecord. The whole line is checked before its first Field call.
 //
 // Keys: a key not in `columns` is appended when `addColumns` is set (the records from there on
-// have one more field; a bad line adds none); otherwise it is a failure, never skipped. When a key repeats within one
-// object its last value wins.
+// have one more field; a bad line adds none); otherwise it is a failure, never skipped. When a
+// key repeats within one object its last value wins.
 //
 // Field texts: a string is its unescaped UTF-8 text; a number its text as written ("1.50",
 // "-0", "1e5"); true and false are "1" and "0"; an object or array is its JSON text as written.
