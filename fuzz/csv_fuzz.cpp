@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "rowformat/csv_field.h"
-#include "vorla/csv.h"
+#include "vorla/import/csv_reader.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ struct Collected {
   Records records{{}};
 };
 
-// What parsing gives, a failure as its text without the record and the record counted over
-// the pieces before it.
+// What parsing gives, a failure as its reason and its record counted over the pieces before
+// it.
 struct Outcome {
   Records records;
   bool ok = true;
@@ -41,7 +41,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-bool OnField(void* context, const Vorla::CsvField& field) {
+bool OnField(void* context, const Vorla::InputField& field) {
   auto* collected = static_cast<Collected*>(context);
   const char* begin = collected->input.data();
   const char* end = begin + collected->input.size();
@@ -64,19 +64,19 @@ Outcome ParsePieces(const std::vector<std::string_view>& pieces, char delimiter)
   uint64_t before = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
     Collected collected{pieces[i]};
-    const Vorla::CsvSink sink{&collected, OnField, OnRecord};
-    const Vorla::CsvResult result = Vorla::ParseCsv(pieces[i], delimiter, sink, i == 0);
+    const Vorla::FieldSink sink{&collected, OnField, OnRecord};
+    const Vorla::ReadResult result = Vorla::ParseCsv(pieces[i], delimiter, sink, i == 0);
     collected.records.pop_back();
-    FUZZ_CHECK(result.ok || !result.error.empty());
     FUZZ_CHECK(!result.stopped);
     FUZZ_CHECK(result.records == collected.records.size());
     out.records.insert(out.records.end(), collected.records.begin(), collected.records.end());
-    if (!result.ok) {
-      const std::string marker = " in record " + std::to_string(result.records + 1);
-      FUZZ_CHECK(result.error.ends_with(marker));
+    if (!result.status) {
+      const Vorla::Failure& failure = result.status.Error();
+      FUZZ_CHECK(!failure.why.empty());
+      FUZZ_CHECK(failure.where.unit == Vorla::Place::Unit::kRecord && failure.where.number == result.records + 1);
       out.ok = false;
-      out.error = result.error.substr(0, result.error.size() - marker.size());
-      out.errorRecord = before + result.records + 1;
+      out.error = failure.why;
+      out.errorRecord = before + failure.where.number;
       return out;
     }
     before += result.records;
@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   if (delimiter == '"' || delimiter == '\r' || delimiter == '\n') {
-    const Vorla::CsvSink sink{nullptr, OnField, OnRecord};
-    const Vorla::CsvResult refused = Vorla::ParseCsv(text, delimiter, sink);
-    FUZZ_CHECK(!refused.ok && !refused.error.empty() && refused.records == 0);
+    const Vorla::FieldSink sink{nullptr, OnField, OnRecord};
+    const Vorla::ReadResult refused = Vorla::ParseCsv(text, delimiter, sink);
+    FUZZ_CHECK(!refused.status && !refused.status.Error().why.empty() && refused.records == 0);
     return 0;
   }
   const Outcome whole = ParsePieces({text}, delimiter);

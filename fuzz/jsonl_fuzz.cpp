@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "vorla/jsonl.h"
+#include "vorla/import/jsonl_reader.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ struct Collected {
   std::vector<Field> current;
 };
 
-Vorla::JsonlResult Read(std::string_view text, Vorla::JsonlColumns& columns, bool addColumns, bool skipBad,
+Vorla::ReadResult Read(std::string_view text, Vorla::JsonlColumns& columns, bool addColumns, bool skipBad,
                         Records& records) {
   Collected collected{&columns, {}, {}};
-  const Vorla::CsvSink sink{&collected,
-                            [](void* c, const Vorla::CsvField& f) {
+  const Vorla::FieldSink sink{&collected,
+                            [](void* c, const Vorla::InputField& f) {
                               FUZZ_CHECK(f.present || f.text.empty());
                               static_cast<Collected*>(c)->current.emplace_back(f.present, std::string(f.text));
                               return true;
@@ -43,12 +43,14 @@ Vorla::JsonlResult Read(std::string_view text, Vorla::JsonlColumns& columns, boo
                               collected->current.clear();
                               return true;
                             }};
-  const Vorla::JsonlResult result = Vorla::ParseJsonLines(text, columns, addColumns, skipBad, sink);
+  const Vorla::ReadResult result = Vorla::ParseJsonLines(text, columns, addColumns, skipBad, sink);
   FUZZ_CHECK(collected.current.empty());
   FUZZ_CHECK(result.records == collected.records.size());
   FUZZ_CHECK(!result.stopped);
-  FUZZ_CHECK(result.ok == result.error.empty());
-  FUZZ_CHECK(result.ok == (result.errorLine == 0));
+  if (!result.status) {
+    const Vorla::Failure& failure = result.status.Error();
+    FUZZ_CHECK(!failure.why.empty() && failure.where.unit == Vorla::Place::Unit::kLine && failure.where.number > 0);
+  }
   records = std::move(collected.records);
   return result;
 }
@@ -64,14 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Skipping bad lines, columns found: only an unknown key can fail, and it cannot here.
   Vorla::JsonlColumns columns;
   Records found;
-  const Vorla::JsonlResult first = Read(text, columns, true, true, found);
-  FUZZ_CHECK(first.ok);
+  const Vorla::ReadResult first = Read(text, columns, true, true, found);
+  FUZZ_CHECK(first.Ok());
 
   // Over the columns found, nothing is new: the same records, each with every column.
   const size_t columnCount = columns.Size();
   Records again;
-  const Vorla::JsonlResult second = Read(text, columns, false, true, again);
-  FUZZ_CHECK(second.ok && second.skipped == first.skipped);
+  const Vorla::ReadResult second = Read(text, columns, false, true, again);
+  FUZZ_CHECK(second.Ok() && second.skipped == first.skipped);
   FUZZ_CHECK(columns.Size() == columnCount);
   FUZZ_CHECK(again.size() == found.size());
   for (size_t i = 0; i < found.size(); ++i) {
@@ -83,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Strict: the same records when no line was bad, else a prefix of them up to the bad line.
   Vorla::JsonlColumns strictColumns;
   Records strict;
-  const Vorla::JsonlResult third = Read(text, strictColumns, true, false, strict);
-  FUZZ_CHECK(third.ok == (first.skipped == 0));
+  const Vorla::ReadResult third = Read(text, strictColumns, true, false, strict);
+  FUZZ_CHECK(third.Ok() == (first.skipped == 0));
   FUZZ_CHECK(strict.size() <= found.size());
   FUZZ_CHECK(std::equal(strict.begin(), strict.end(), found.begin()));
-  if (third.ok) FUZZ_CHECK(strict.size() == found.size());
+  if (third.Ok()) FUZZ_CHECK(strict.size() == found.size());
   return 0;
 }

@@ -13,8 +13,8 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/loaded_tables.h"
 #include "table/mini_frad.h"
-#include "vorla/csv.h"
-#include "vorla/jsonl.h"
+#include "vorla/import/csv_reader.h"
+#include "vorla/import/jsonl_reader.h"
 #include "rowformat/row_encoder.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr long kMaxCells = 1 << 16;
 // Rows per batch: odd, so that batches end at every place of a table's rows in turn.
 constexpr long kBatchRows = 5;
 
-bool CountField(void* context, const Vorla::CsvField&) {
+bool CountField(void* context, const Vorla::InputField&) {
   ++*static_cast<size_t*>(context);
   return true;
 }
@@ -35,18 +35,18 @@ bool Accept(void*) {
 bool IsOneJsonObject(std::string_view row) {
   Vorla::JsonlColumns columns;
   size_t fields = 0;
-  const Vorla::CsvSink sink{&fields, CountField, Accept};
-  const Vorla::JsonlResult result = Vorla::ParseJsonLines(row, columns, true, false, sink);
-  return result.ok && result.records == 1 && row.find('\n') == std::string_view::npos;
+  const Vorla::FieldSink sink{&fields, CountField, Accept};
+  const Vorla::ReadResult result = Vorla::ParseJsonLines(row, columns, true, false, sink);
+  return result.Ok() && result.records == 1 && row.find('\n') == std::string_view::npos;
 }
 
 // A row of one null cell is the empty line, which holds no record.
 bool IsOneCsvRecord(std::string_view row, size_t columns) {
   size_t fields = 0;
-  const Vorla::CsvSink sink{&fields, CountField, Accept};
-  const Vorla::CsvResult result = Vorla::ParseCsv(row, ',', sink);
-  if (row.empty()) return result.ok && result.records == 0 && columns <= 1;
-  return result.ok && result.records == 1 && fields == columns;
+  const Vorla::FieldSink sink{&fields, CountField, Accept};
+  const Vorla::ReadResult result = Vorla::ParseCsv(row, ',', sink);
+  if (row.empty()) return result.Ok() && result.records == 0 && columns <= 1;
+  return result.Ok() && result.records == 1 && fields == columns;
 }
 
 void Exercise(const MiniFrad& table) {

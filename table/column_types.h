@@ -30,6 +30,7 @@ struct ColumnTypes {
 };
 
 inline constexpr int32_t kColumnTypeCount = 21;
+inline constexpr int32_t kTextType = 6;
 inline constexpr int32_t kDateTimeType = 20;
 
 // Indexed by type code 0..20. Codes from outside (files, callers) must be

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -56,10 +55,8 @@ template <typename Run>
 int Guarded(const char* subcommand, Run&& run) {
   try {
     return run();
-  } catch (const std::bad_alloc&) {
-    return Report(subcommand, Failure{"", "out of memory"});
-  } catch (const std::exception& e) {
-    return Report(subcommand, Failure{"", e.what()});
+  } catch (const std::exception&) {
+    return Report(subcommand, FailureOfException(std::current_exception()));
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "vorla/import.h"
+#include "vorla/import/import.h"
 
 namespace Vorla {
 

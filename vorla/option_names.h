@@ -4,7 +4,7 @@
 #include "rowformat/format.h"
 #include "vorla/common/named_values.h"
 #include "vorla/event_time.h"
-#include "vorla/import_input.h"
+#include "vorla/import/input_format.h"
 
 namespace Vorla {
 

@@ -2,6 +2,7 @@
 #include "vorla/common/failure.h"
 
 #include <cstdio>
+#include <new>
 
 namespace Vorla {
 
@@ -43,6 +44,18 @@ std::string Placed(const Failure& failure) {
 
 std::string Failure::Message() const {
   return what.empty() ? Placed(*this) : what + ": " + Placed(*this);
+}
+
+Failure FailureOfException(const std::exception_ptr& thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return Failure("", "out of memory");
+  } catch (const std::exception& e) {
+    return Failure("", e.what());
+  } catch (...) {
+    return Failure("", "an unexpected failure");
+  }
 }
 
 int Report(const char* subcommand, const Failure& failure) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,6 +59,10 @@ struct Failure {
 inline Failure BadUsage(std::string what, std::string why) {
   return {std::move(what), std::move(why), kExitBadUsage};
 }
+
+// The failure an exception stands for: "out of memory" for std::bad_alloc, else its what();
+// "an unexpected failure" for an exception of no standard type. REQUIRES: `thrown` is not null.
+Failure FailureOfException(const std::exception_ptr& thrown);
 
 // What a step that can fail returns: nothing when it went well, else its failure.
 class [[nodiscard]] Status {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 #include "testing/capture.h"
 
 namespace Vorla {
@@ -47,6 +51,26 @@ TEST(FailureTest, AStatusIsOkUntilItHoldsAFailure) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.Error().Message(), "x: why");
   EXPECT_EQ(failed.Error().status, kExitFailed);
+}
+
+TEST(FailureTest, AnExceptionSaysWhatFailed) {
+  const struct {
+    const char* name;
+    std::exception_ptr thrown;
+    const char* message;
+  } cases[] = {
+      {"memory", std::make_exception_ptr(std::bad_alloc()), "out of memory"},
+      {"an array too long", std::make_exception_ptr(std::bad_array_new_length()), "out of memory"},
+      {"a standard exception", std::make_exception_ptr(std::runtime_error("the disk went away")),
+       "the disk went away"},
+      {"anything else", std::make_exception_ptr(42), "an unexpected failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Failure failure = FailureOfException(c.thrown);
+    EXPECT_EQ(failure.Message(), c.message);
+    EXPECT_EQ(failure.status, kExitFailed);
+  }
 }
 
 }  // namespace
