@@ -3,7 +3,7 @@
 
 #include "rowformat/format.h"
 #include "vorla/common/named_values.h"
-#include "vorla/event_time.h"
+#include "vorla/stream/event_time.h"
 #include "vorla/import_input.h"
 
 namespace Vorla {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vorla/mapped_block.h"
+#include "vorla/stream/mapped_block.h"
 
 namespace Vorla {
 

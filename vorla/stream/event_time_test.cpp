@@ -1,4 +1,4 @@
-#include "vorla/event_time.h"
+#include "vorla/stream/event_time.h"
 
 #include <gtest/gtest.h>
 

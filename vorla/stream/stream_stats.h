@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "vorla/latency_histogram.h"
+#include "vorla/stream/latency_histogram.h"
 
 namespace Vorla {
 

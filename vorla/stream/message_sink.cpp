@@ -1,5 +1,5 @@
 // The sinks of vorla stream (see message_sink.h).
-#include "vorla/message_sink.h"
+#include "vorla/stream/message_sink.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // vorla stream (see stream.h).
-#include "vorla/stream.h"
+#include "vorla/stream/stream.h"
 
 #include <unistd.h>
 
@@ -21,15 +21,15 @@
 
 #include "kafka/producer.h"
 #include "table/mini_frad.h"
-#include "vorla/encoded_rows.h"
-#include "vorla/event_time.h"
-#include "vorla/instances.h"
-#include "vorla/message_sink.h"
-#include "vorla/producer_properties.h"
+#include "vorla/stream/encoded_rows.h"
+#include "vorla/stream/event_time.h"
+#include "vorla/stream/instances.h"
+#include "vorla/stream/message_sink.h"
+#include "vorla/stream/producer_properties.h"
 #include "rowformat/row_encoder.h"
-#include "vorla/schedule.h"
-#include "vorla/stream_stats.h"
-#include "vorla/stream_stats_json.h"
+#include "vorla/stream/schedule.h"
+#include "vorla/stream/stream_stats.h"
+#include "vorla/stream/stream_stats_json.h"
 #include "vorla/common/table_file.h"
 
 namespace Vorla {

@@ -1,4 +1,4 @@
-#include "vorla/stream_stats.h"
+#include "vorla/stream/stream_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vorla/encoded_rows.h"
+#include "vorla/stream/encoded_rows.h"
 
 #include <gtest/gtest.h>
 

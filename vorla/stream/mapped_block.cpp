@@ -1,5 +1,5 @@
 // MappedBlock (see mapped_block.h).
-#include "vorla/mapped_block.h"
+#include "vorla/stream/mapped_block.h"
 
 #include <sys/mman.h>
 

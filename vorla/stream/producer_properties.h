@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vorla/stream.h"
+#include "vorla/stream/stream.h"
 
 namespace Vorla {
 

@@ -1,4 +1,4 @@
-#include "vorla/schedule.h"
+#include "vorla/stream/schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 
 #include <string>
 
-#include "vorla/schedule.h"
-#include "vorla/stream.h"
-#include "vorla/stream_stats.h"
+#include "vorla/stream/schedule.h"
+#include "vorla/stream/stream.h"
+#include "vorla/stream/stream_stats.h"
 
 namespace Vorla {
 

@@ -1,5 +1,5 @@
 // Log-linear duration histogram (see latency_histogram.h).
-#include "vorla/latency_histogram.h"
+#include "vorla/stream/latency_histogram.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vorla/instances.h"
+#include "vorla/stream/instances.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vorla/mapped_block.h"
+#include "vorla/stream/mapped_block.h"
 
 #include <gtest/gtest.h>
 

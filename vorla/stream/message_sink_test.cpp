@@ -1,4 +1,4 @@
-#include "vorla/message_sink.h"
+#include "vorla/stream/message_sink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Run and per-second measures of vorla stream (see stream_stats.h).
-#include "vorla/stream_stats.h"
+#include "vorla/stream/stream_stats.h"
 
 namespace Vorla {
 

@@ -1,4 +1,4 @@
-#include "vorla/producer_properties.h"
+#include "vorla/stream/producer_properties.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "kafka/defaults.h"
 #include "rowformat/format.h"
-#include "vorla/event_time.h"
+#include "vorla/stream/event_time.h"
 
 namespace Vorla {
 

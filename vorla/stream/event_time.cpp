@@ -1,5 +1,5 @@
 // Event times of table rows (see event_time.h).
-#include "vorla/event_time.h"
+#include "vorla/stream/event_time.h"
 
 #include <charconv>
 

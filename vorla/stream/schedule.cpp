@@ -1,6 +1,6 @@
 // Due times of paced sends (see schedule.h). Products of positions and periods are taken in
 // 128 bits, where none of them can overflow, then brought back to int64_t saturating.
-#include "vorla/schedule.h"
+#include "vorla/stream/schedule.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vorla/stream_stats_json.h"
+#include "vorla/stream/stream_stats_json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vorla/latency_histogram.h"
+#include "vorla/stream/latency_histogram.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // EncodedRows (see encoded_rows.h).
-#include "vorla/encoded_rows.h"
+#include "vorla/stream/encoded_rows.h"
 
 #include <cstring>
 

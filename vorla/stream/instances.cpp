@@ -1,5 +1,5 @@
 // Shares and start times of instances sharing one replay (see instances.h).
-#include "vorla/instances.h"
+#include "vorla/stream/instances.h"
 
 #include <charconv>
 #include <limits>

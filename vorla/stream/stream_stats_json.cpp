@@ -1,5 +1,5 @@
 // JSON text of a stream run's statistics (see stream_stats_json.h).
-#include "vorla/stream_stats_json.h"
+#include "vorla/stream/stream_stats_json.h"
 
 #include <charconv>
 #include <cmath>

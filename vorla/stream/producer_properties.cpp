@@ -1,5 +1,5 @@
 // vorla stream's producer settings (see producer_properties.h).
-#include "vorla/producer_properties.h"
+#include "vorla/stream/producer_properties.h"
 
 #include <string_view>
 
