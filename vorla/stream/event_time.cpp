@@ -46,12 +46,9 @@ std::string TypeName(int32_t type) {
 
 }  // namespace
 
-bool EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUnit unit, std::string& error) {
+Status EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUnit unit) {
   const long column = FindColumn(table, name);
-  if (column < 0) {
-    error = "no column named '" + std::string(name) + "'";
-    return false;
-  }
+  if (column < 0) return BadUsage("--time-column", "no column named '" + std::string(name) + "'");
   const int32_t type = table.ColTypes[column];
   EventTimeSource source;
   if (type == kDateTimeType) {
@@ -62,15 +59,15 @@ bool EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUn
                                          column_types_lookup[type].StorageType == st_int64)) {
     source = EventTimeSource::kEpoch;
   } else {
-    error = "column '" + std::string(name) + "' is " + TypeName(type) +
-            "; --time-column needs DATETIME, an ISO 8601 text column or an integer epoch column";
-    return false;
+    return BadUsage("--time-column", "column '" + std::string(name) + "' is " + TypeName(type) +
+                                         "; --time-column needs DATETIME, an ISO 8601 text column or an "
+                                         "integer epoch column");
   }
   table_ = &table;
   column_ = column;
   source_ = source;
   nanosPerCount_ = source == EventTimeSource::kEpoch ? NanosPerCount(unit) : 1;
-  return true;
+  return {};
 }
 
 std::optional<int64_t> EventTimeColumn::At(long row) const {

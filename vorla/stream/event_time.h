@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "table/mini_frad.h"
+#include "vorla/common/failure.h"
 
 namespace Vorla {
 
@@ -29,9 +30,9 @@ class EventTimeColumn {
  public:
   // Finds the first column called `name` and checks its type: DATETIME, any
   // text type, INT or BIG INT (whose counts are in `unit`; the unit is
-  // ignored for the other types). False, with a one-line reason in `error`
-  // and this object unchanged, for a missing column or any other type.
-  bool Open(const MiniFrad& table, std::string_view name, EpochUnit unit, std::string& error);
+  // ignored for the other types). A missing column or any other type is bad
+  // usage of --time-column, and leaves this object unchanged.
+  Status Open(const MiniFrad& table, std::string_view name, EpochUnit unit);
 
   EventTimeSource Source() const { return source_; }
   long Column() const { return column_; }

@@ -29,8 +29,8 @@ class EventTimeTest : public ::testing::Test {
     stream_ = ByteStream(false);
     b.AddRecords(stream_);
     ASSERT_TRUE(table_.Load(&stream_, true));
-    std::string error;
-    ASSERT_TRUE(column_.Open(table_, "t", unit, error)) << error;
+    const Status opened = column_.Open(table_, "t", unit);
+    ASSERT_TRUE(opened) << opened.Error().Message();
   }
   std::vector<std::optional<int64_t>> Times() const {
     std::vector<std::optional<int64_t>> out;
@@ -139,9 +139,10 @@ TEST_F(EventTimeTest, RefusesOtherTypesAndUnknownNames) {
     c.table.AddRecords(stream_);
     ASSERT_TRUE(table_.Load(&stream_, true)) << c.error;
     EventTimeColumn column;
-    std::string error;
-    EXPECT_FALSE(column.Open(table_, c.name, EpochUnit::kMillis, error));
-    EXPECT_EQ(error, c.error);
+    const Status opened = column.Open(table_, c.name, EpochUnit::kMillis);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.Error().Message(), std::string("--time-column: ") + c.error);
+    EXPECT_EQ(opened.Error().status, kExitBadUsage);
     EXPECT_EQ(column.At(0), kNone);
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vorla/stream/stream.h"
+#include "vorla/stream/options.h"
 
 namespace Vorla {
 

@@ -90,10 +90,7 @@ std::optional<EventTimeSchedule> EventTimeSchedule::Create(int64_t start, const 
 }
 
 int64_t EventTimeSchedule::Next(std::optional<int64_t> eventTime) {
-  if (!eventTime) {
-    ++counts_.unparsedTime;
-    return lastDue_;
-  }
+  if (!eventTime) return lastDue_;
   const int64_t t = *eventTime;
   if (!anchored_) {
     anchored_ = true;
@@ -102,10 +99,7 @@ int64_t EventTimeSchedule::Next(std::optional<int64_t> eventTime) {
     latestEvent_ = t;
     return lastDue_;
   }
-  if (t < latestEvent_) {
-    ++counts_.outOfOrder;
-    return lastDue_;
-  }
+  if (t < latestEvent_) return lastDue_;
   latestEvent_ = t;
   // t ≥ anchorEvent_: the anchor is an earlier row's event time, or lies before it.
   const u128 elapsedEvent = static_cast<u128>(static_cast<__int128>(t) - anchorEvent_);

@@ -54,17 +54,11 @@ struct LoopTiming {
 };
 LoopTiming MeasureLoop(std::span<const int64_t> eventTimes);
 
-// Rows of an event-time paced run that were sent without waiting for their event time.
-struct PacingCounts {
-  uint64_t outOfOrder = 0;    // the event time went backwards
-  uint64_t unparsedTime = 0;  // the row has no event time
-};
-
 // Event-time pacing at X times the speed of the rows' own event times. The first row with an
 // event time t_first is due at start; a later row with event time t is due at
 // start + floor((t − t_first) / X), except that:
 // - a row without an event time, or whose event time is earlier than the latest one seen, is
-//   due at once (at the previous row's due time) and counted;
+//   due at once (at the previous row's due time; the run counts such rows, event_order.h);
 // - no row is due more than the maximum gap, when there is one, after the previous row: the
 //   due time is cut to that, and every later row comes earlier by the amount cut;
 // - after NextLoop() the rows' event times count as shifted by the loop span once more, so the
@@ -88,8 +82,6 @@ class EventTimeSchedule {
   // The next row starts another pass over the table.
   void NextLoop();
 
-  const PacingCounts& Counts() const { return counts_; }
-
  private:
   EventTimeSchedule(int64_t start, int64_t speedMillionths, const Options& options)
       : speedMillionths_(speedMillionths), maxGapNs_(options.maxGapNs), loopSpan_(options.loopSpan),
@@ -106,7 +98,6 @@ class EventTimeSchedule {
   int64_t anchorDue_ = 0;
   int64_t latestEvent_ = 0;  // the latest event time seen, in the current pass's terms
   int64_t lastDue_;
-  PacingCounts counts_;
 };
 
 }  // namespace Vorla

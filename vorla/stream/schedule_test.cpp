@@ -125,8 +125,7 @@ struct Row {
 };
 
 // The due times (after start) of rows sent in order.
-std::vector<int64_t> DueTimes(const EventTimeSchedule::Options& options, const std::vector<Row>& rows,
-                              uint64_t* outOfOrder = nullptr, uint64_t* untimed = nullptr) {
+std::vector<int64_t> DueTimes(const EventTimeSchedule::Options& options, const std::vector<Row>& rows) {
   std::optional<EventTimeSchedule> schedule = EventTimeSchedule::Create(kStart, options);
   EXPECT_TRUE(schedule);
   if (!schedule) return {};
@@ -135,8 +134,6 @@ std::vector<int64_t> DueTimes(const EventTimeSchedule::Options& options, const s
     if (row.nextLoop) schedule->NextLoop();
     due.push_back(schedule->Next(row.eventTime) - kStart);
   }
-  if (outOfOrder) *outOfOrder = schedule->Counts().outOfOrder;
-  if (untimed) *untimed = schedule->Counts().unparsedTime;
   return due;
 }
 
@@ -148,68 +145,46 @@ TEST(EventTimeSchedule, DueTimes) {
     EventTimeSchedule::Options options;
     std::vector<Row> rows;
     std::vector<int64_t> due;
-    uint64_t outOfOrder;
-    uint64_t untimed;
   } cases[] = {
-      {"speed 1", {1, {}, 0}, uneven, {0, 10 * kMs, 10 * kMs, 1010 * kMs, 1013 * kMs}, 0, 0},
-      {"speed 10", {10, {}, 0}, uneven, {0, kMs, kMs, 101 * kMs, 101300000}, 0, 0},
-      {"speed 0.5", {0.5, {}, 0}, uneven, {0, 20 * kMs, 20 * kMs, 2020 * kMs, 2026 * kMs}, 0, 0},
+      {"speed 1", {1, {}, 0}, uneven, {0, 10 * kMs, 10 * kMs, 1010 * kMs, 1013 * kMs}},
+      {"speed 10", {10, {}, 0}, uneven, {0, kMs, kMs, 101 * kMs, 101300000}},
+      {"speed 0.5", {0.5, {}, 0}, uneven, {0, 20 * kMs, 20 * kMs, 2020 * kMs, 2026 * kMs}},
       {"speed 3 rounds each time from the first row",
        {3, {}, 0},
        {{t0}, {t0 + 1}, {t0 + 2}, {t0 + 3}, {t0 + 3 * kSecond + 1}},
-       {0, 0, 0, 1, kSecond},
-       0,
-       0},
+       {0, 0, 0, 1, kSecond}},
       {"backwards rows are due at once",
        {1, {}, 0},
        {{t0 + 100}, {t0 + 200}, {t0 + 150}, {t0 + 199}, {t0 + 200}, {t0 + 300}},
-       {0, 100, 100, 100, 100, 200},
-       2,
-       0},
+       {0, 100, 100, 100, 100, 200}},
       {"rows without time are due at once",
        {1, {}, 0},
        {{}, {t0}, {}, {t0 + 50}, {}},
-       {0, 0, 0, 50, 50},
-       0,
-       3},
+       {0, 0, 0, 50, 50}},
       {"max gap cuts a wait and pulls later rows earlier",
        {1, 100 * kMs, 0},
        {{t0}, {t0 + 10 * kMs}, {t0 + 5 * kSecond}, {t0 + 5 * kSecond + 20 * kMs}, {t0 + 6 * kSecond}},
-       {0, 10 * kMs, 110 * kMs, 130 * kMs, 230 * kMs},
-       0,
-       0},
+       {0, 10 * kMs, 110 * kMs, 130 * kMs, 230 * kMs}},
       {"max gap applies after the speed",
        {10, 100 * kMs, 0},
        {{t0}, {t0 + 900 * kMs}, {t0 + 2900 * kMs}},
-       {0, 90 * kMs, 190 * kMs},
-       0,
-       0},
+       {0, 90 * kMs, 190 * kMs}},
       // A table 0, 10, 30 ms: median gap 10 ms, span 40 ms.
       {"a new pass comes one median gap after the last row",
        {1, {}, 40 * kMs},
        {{t0}, {t0 + 10 * kMs}, {t0 + 30 * kMs}, {t0, true}, {t0 + 10 * kMs}, {t0 + 30 * kMs}, {t0, true}},
-       {0, 10 * kMs, 30 * kMs, 40 * kMs, 50 * kMs, 70 * kMs, 80 * kMs},
-       0,
-       0},
+       {0, 10 * kMs, 30 * kMs, 40 * kMs, 50 * kMs, 70 * kMs, 80 * kMs}},
       {"the wait into a new pass is cut like any other",
        {2, 3 * kMs, 40 * kMs},
        {{t0}, {t0 + 10 * kMs}, {t0 + 30 * kMs}, {t0, true}, {t0 + 10 * kMs}},
-       {0, 3 * kMs, 6 * kMs, 9 * kMs, 12 * kMs},
-       0,
-       0},
+       {0, 3 * kMs, 6 * kMs, 9 * kMs, 12 * kMs}},
       {"a pass started past the first row wraps to the first row",
        {1, {}, 40 * kMs},
        {{t0 + 10 * kMs}, {t0 + 30 * kMs}, {t0, true}, {t0 + 10 * kMs}},
-       {0, 20 * kMs, 30 * kMs, 40 * kMs},
-       0,
-       0},
+       {0, 20 * kMs, 30 * kMs, 40 * kMs}},
   };
   for (const auto& c : cases) {
-    uint64_t outOfOrder = 0;
-    uint64_t untimed = 0;
-    EXPECT_EQ(DueTimes(c.options, c.rows, &outOfOrder, &untimed), c.due) << c.name;
-    EXPECT_EQ(outOfOrder, c.outOfOrder) << c.name;
-    EXPECT_EQ(untimed, c.untimed) << c.name;
+    EXPECT_EQ(DueTimes(c.options, c.rows), c.due) << c.name;
   }
 }
 
@@ -229,8 +204,8 @@ TEST(EventTimeSchedule, ManyPassesDoNotDrift) {
     for (const int64_t t : table) due = schedule->Next(t);
   }
   // Rows 100 days apart, within and across passes, at speed 1000: 8640 s each.
+  // No row of a later pass was taken for one out of order: each was due its full gap later.
   EXPECT_EQ(due, (3 * kPasses - 1) * (100 * kDay / 1000));
-  EXPECT_EQ(schedule->Counts().outOfOrder, 0u);
 }
 
 TEST(EventTimeSchedule, RefusesBadOptions) {

@@ -63,14 +63,15 @@ class JsonText {
 
 }  // namespace
 
-std::string StreamStatsJson(const StreamTotals& totals, const StreamStats& stats, const PacingCounts& pacing) {
+std::string StreamStatsJson(const StreamTotals& totals, const StreamStats& stats, const EventTimeCounts& eventTimes) {
   JsonText json;
   json.Raw("{").Key("sent").Count(totals.sent).Key("delivered").Count(totals.delivered);
   json.Key("failed").Count(totals.failed).Key("undelivered").Count(totals.undelivered);
   json.Key("seconds").Seconds(totals.seconds).Key("sending_seconds").Seconds(totals.sendingSeconds).Raw(",\n");
   json.Key("lateness_ms").Percentiles(stats.Lateness()).Raw(",\n");
   json.Key("delivery_latency_ms").Percentiles(stats.DeliveryLatency()).Raw(",\n");
-  json.Key("out_of_order").Count(pacing.outOfOrder).Key("unparsed_time").Count(pacing.unparsedTime).Raw(",\n");
+  json.Key("out_of_order").Count(eventTimes.outOfOrder).Key("unparsed_time").Count(eventTimes.unparsedTime);
+  json.Raw(",\n");
   json.Key("per_second").Raw("[");
   const std::vector<SecondStats> rows = stats.PerSecond();
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -19,12 +19,11 @@
 
 #include <string>
 
-#include "vorla/stream/schedule.h"
-#include "vorla/stream/stream.h"
+#include "vorla/stream/event_order.h"
 #include "vorla/stream/stream_stats.h"
 
 namespace Vorla {
 
-std::string StreamStatsJson(const StreamTotals& totals, const StreamStats& stats, const PacingCounts& pacing);
+std::string StreamStatsJson(const StreamTotals& totals, const StreamStats& stats, const EventTimeCounts& eventTimes);
 
 }  // namespace Vorla
