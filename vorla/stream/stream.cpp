@@ -1,12 +1,10 @@
-// vorla stream (see stream.h), step by step: the options checked, the table opened and the plan
-// made, all before anything is sent; then the rows sent and the run summed up. A failure is
-// printed once, here.
+// vorla stream (see stream.h), step by step: the options checked, the table opened, the plan made
+// and the statistics file created, all before anything is sent; then the rows sent and the run
+// summed up. A failure is printed once, here.
 #include "vorla/stream/stream.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
-#include <string>
 
 #include "kafka/producer.h"
 #include "util/clock.h"
@@ -17,6 +15,7 @@
 #include "vorla/stream/plan.h"
 #include "vorla/stream/run_schedule.h"
 #include "vorla/stream/send_loop.h"
+#include "vorla/stream/stats_file.h"
 #include "vorla/stream/stop_signals.h"
 #include "vorla/stream/stream_stats.h"
 #include "vorla/stream/stream_stats_json.h"
@@ -78,21 +77,13 @@ Status Publish(const StreamOptions& options, const StreamPlan& plan, const MiniF
   return {};
 }
 
-Status WriteStats(const std::string& path, const std::string& json) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  const bool written = file != nullptr && std::fwrite(json.data(), 1, json.size(), file) == json.size();
-  if (file != nullptr && std::fclose(file) == 0 && written) return {};
-  return Failure("--stats " + path, "cannot write the file");
-}
-
 // Writes the statistics file, when there is one, and prints what ended the run early; returns
 // the exit status.
-int Finish(const StreamOptions& options, RunResult& result) {
+int Finish(const RunResult& result, StatsFile& statsFile) {
   const StreamTotals& totals = result.sent.totals;
   int status = totals.failed + totals.undelivered == 0 ? 0 : kExitFailed;
-  if (!options.statsPath.empty()) {
-    const Status written =
-        WriteStats(options.statsPath, StreamStatsJson(totals, *result.stats, result.sent.eventTimes));
+  if (statsFile.IsOpen()) {
+    const Status written = statsFile.Write(StreamStatsJson(totals, *result.stats, result.sent.eventTimes));
     if (!written) status = Report(kSubcommand, written.Error());
   }
   if (!result.sent.end) return Report(kSubcommand, result.sent.end.Error());
@@ -104,14 +95,16 @@ int Finish(const StreamOptions& options, RunResult& result) {
 int RunStream(const StreamOptions& options) {
   TableFile file;
   StreamPlan plan;
+  StatsFile statsFile;
   RunResult result;
   Status ready = CheckOptions(options);
   if (ready) ready = OpenTableFile(options.path, file);
   if (ready) ready = MakePlan(options, file.table, plan);
+  if (ready && !options.statsPath.empty()) ready = statsFile.Create(options.statsPath);
   if (ready) ready = Publish(options, plan, file.table, result);
   if (!ready) return Report(kSubcommand, ready.Error());
   PrintSummary(result.sent.totals, *result.stats, result.sent.eventTimes);
-  return Finish(options, result);
+  return Finish(result, statsFile);
 }
 
 }  // namespace Vorla

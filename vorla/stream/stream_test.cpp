@@ -145,6 +145,29 @@ TEST_F(StreamTest, TheEnvironmentNamesTheInstanceWhenTheOptionDoesNot) {
   EXPECT_EQ(option.status, 0) << option.err;
 }
 
+// The statistics file is created before anything is sent: a path that cannot take it ends the
+// run at once. A file that takes nothing fails only when it is written, at the end.
+TEST_F(StreamTest, TheStatisticsFileIsCreatedBeforeAnythingIsSent) {
+  StreamOptions options = options_;
+  options.statsPath = dir_.File("missing/s.json");
+  const Ran refused = Stream(options);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "vorla stream: --stats " + options.statsPath +
+                             ": cannot create the file: No such file or directory\n");
+
+  options.statsPath = "/dev/full";
+  const Ran full = Stream(options);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(std::count(full.out.begin(), full.out.end(), '\n'), 2);
+  EXPECT_TRUE(full.err.ends_with("unparsed time 0\nvorla stream: --stats /dev/full: cannot write the file\n"))
+      << full.err;
+
+  options.statsPath = dir_.File("s.json");
+  EXPECT_EQ(Stream(options).status, 0);
+  EXPECT_TRUE(testsupport::ReadFile(options.statsPath).starts_with("{\"sent\":2,\"delivered\":2,"));
+}
+
 // The summary: counts and rate, then the measures and the event-time counts, each on its own line.
 TEST_F(StreamTest, ASummaryOfTwoLines) {
   StreamOptions options = options_;
