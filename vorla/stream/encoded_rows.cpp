@@ -2,19 +2,26 @@
 #include "vorla/stream/encoded_rows.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace Vorla {
 
-EncodedRows::EncodedRows(size_t capacityBytes) : capacity_(capacityBytes) {
-  // Every row stored takes at least its place in the index out of the capacity, so the index
-  // never grows past this; reserving it whole spares copying it as it grows. Memory that is
-  // only reserved is not touched.
-  rows_.reserve(capacity_ / sizeof(StoredRow));
+EncodedRows::EncodedRows(size_t capacityBytes)
+    : capacity_(capacityBytes),
+      index_(MappedBlock::Map(capacityBytes / sizeof(StoredRow) * sizeof(StoredRow))) {
+  // Without memory for its index the store stays empty, and every row is encoded each time.
+  full_ = !index_;
+  if (index_) rows_ = reinterpret_cast<StoredRow*>(index_->Bytes());
+  // A new block is mapped only for a row that does not fit in the rest of the last one, so each
+  // block and the row after it hold more than a huge page: the capacity fills at most this many
+  // blocks, and the list of them never needs memory while rows are stored.
+  blocks_.reserve(capacity_ / (MappedBlock::kHugePage / 2) + 1);
 }
 
 const StoredRow* EncodedRows::Add(size_t position, std::string_view payload, std::string_view key) {
-  if (full_ || position < rows_.size()) return nullptr;
-  const size_t skipped = position - rows_.size();
+  if (full_ || position < positions_) return nullptr;
+  const size_t skipped = position - positions_;
   if (skipped > (capacity_ - used_) / sizeof(StoredRow)) {
     full_ = true;
     return nullptr;
@@ -24,27 +31,39 @@ const StoredRow* EncodedRows::Add(size_t position, std::string_view payload, std
     full_ = true;
     return nullptr;
   }
+  // The payload, then the key, side by side.
+  char* const kept = Room(payload.size() + key.size());
+  if (kept == nullptr) {
+    full_ = true;
+    return nullptr;
+  }
+  if (!payload.empty()) std::memcpy(kept, payload.data(), payload.size());
+  if (!key.empty()) std::memcpy(kept + payload.size(), key.data(), key.size());
   used_ += bytes;
-  rows_.resize(position);
-  StoredRow stored{{Keep(payload), payload.size()}, {}};
+  // Skipped positions hold empty rows; the capacity check keeps every position inside the index.
+  std::uninitialized_value_construct(rows_ + positions_, rows_ + position);
+  StoredRow* const stored = new (rows_ + position) StoredRow{{kept, payload.size()}, {}};
   // An empty key is still a key: it points into a block, never at null.
-  if (key.data() != nullptr) stored.key = {Keep(key), key.size()};
-  return &rows_.emplace_back(stored);
+  if (key.data() != nullptr) stored->key = {kept + payload.size(), key.size()};
+  positions_ = position + 1;
+  return stored;
 }
 
-const char* EncodedRows::Keep(std::string_view bytes) {
-  if (bytes.size() > freeBytes_ || free_ == nullptr) {
+char* EncodedRows::Room(size_t bytes) {
+  if (bytes > freeBytes_ || free_ == nullptr) {
     // Rows are kept in blocks of a huge page (or more for a larger row), so that storing never
     // moves what is stored and first writing a block costs few page faults.
-    const MappedBlock& block = blocks_.emplace_back(bytes.size());
-    free_ = block.Bytes();
-    freeBytes_ = block.Size();
+    if (blocks_.size() == blocks_.capacity()) return nullptr;
+    std::optional<MappedBlock> block = MappedBlock::Map(bytes);
+    if (!block) return nullptr;
+    free_ = block->Bytes();
+    freeBytes_ = block->Size();
+    blocks_.push_back(std::move(*block));
   }
-  const char* kept = free_;
-  if (!bytes.empty()) std::memcpy(free_, bytes.data(), bytes.size());
-  free_ += bytes.size();
-  freeBytes_ -= bytes.size();
-  return kept;
+  char* const room = free_;
+  free_ += bytes;
+  freeBytes_ -= bytes;
+  return room;
 }
 
 }  // namespace Vorla

@@ -4,12 +4,13 @@
 // since they stay where they are until the store is gone.
 //
 // Rows are stored by their position in the order of sending (the first row sent is position 0),
-// in that order, until the bytes stored reach the store's capacity; rows past that are encoded
-// every time. Positions a run skips (rows another instance sends) stay empty. Stored bytes never
-// move.
+// in that order, until the bytes stored reach the store's capacity, or until memory for them
+// cannot be had; rows past that are encoded every time. Positions a run skips (rows another
+// instance sends) stay empty. Stored bytes never move.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct StoredRow {
 
 class EncodedRows {
  public:
-  // Stores up to `capacityBytes` of payloads, keys and bookkeeping.
+  // Stores up to `capacityBytes` of payloads, keys and bookkeeping. Memory is mapped as rows
+  // come, but for the index of the rows, mapped at once (and only touched as it fills).
   explicit EncodedRows(size_t capacityBytes);
 
   EncodedRows(const EncodedRows&) = delete;
@@ -34,25 +36,30 @@ class EncodedRows {
   // The row stored at `position`, or null. What Find and Add return stays valid until the next
   // Add; the bytes it points at, for the store's life.
   const StoredRow* Find(size_t position) const {
-    return position < rows_.size() && rows_[position].payload.data() != nullptr ? &rows_[position] : nullptr;
+    return position < positions_ && rows_[position].payload.data() != nullptr ? &rows_[position] : nullptr;
   }
 
   // Stores a copy of the row at `position`, which must be past every position stored so far
-  // (those between stay empty). Null, storing nothing, when it is not or when it would pass the
-  // capacity: the store is then full for good, so that what it holds stays one run of positions.
+  // (those between stay empty). Null, storing nothing, when it is not, when it would pass the
+  // capacity or when memory for it cannot be had: the store is then full for good, so that what
+  // it holds stays one run of positions.
   const StoredRow* Add(size_t position, std::string_view payload, std::string_view key);
 
   size_t StoredBytes() const { return used_; }
 
  private:
-  // Copies `bytes` into the current block, or a new one when they do not fit.
-  const char* Keep(std::string_view bytes);
+  // Room for `bytes` in the current block, or in a new one when they do not fit; null when no
+  // block can be had.
+  char* Room(size_t bytes);
 
   size_t capacity_;
   size_t used_ = 0;
   bool full_ = false;
-  std::vector<StoredRow> rows_;
-  std::vector<MappedBlock> blocks_;
+  // The index: room for as many rows as the capacity can hold, each taking at least its entry.
+  std::optional<MappedBlock> index_;
+  StoredRow* rows_ = nullptr;  // in index_
+  size_t positions_ = 0;       // entries of the index in use, stored or skipped
+  std::vector<MappedBlock> blocks_;  // never grows past the capacity reserved at the start
   char* free_ = nullptr;  // the unused rest of the last block
   size_t freeBytes_ = 0;
 };

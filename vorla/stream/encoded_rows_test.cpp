@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/alloc_failure.h"
+
 namespace Vorla {
 namespace {
 
@@ -16,7 +18,8 @@ TEST(EncodedRows, StoredBytesStayPut) {
   std::vector<std::string> payloads;
   std::vector<std::string_view> views;
   for (size_t i = 0; i < 20000; ++i) {
-    payloads.push_back(i == 777 ? std::string(3 << 20, 'x') : "row " + std::to_string(i) + std::string(i % 200, '.'));
+    payloads.push_back(i == 777 ? std::string(3 << 20, 'x')
+                                : "row " + std::to_string(i) + std::string(i % 200, '.'));
     const StoredRow* stored = rows.Add(i, payloads.back(), std::to_string(i));
     ASSERT_NE(stored, nullptr) << i;
     views.push_back(stored->payload);
@@ -69,6 +72,35 @@ TEST(EncodedRows, HugeGapIsRefused) {
   EXPECT_EQ(rows.Add(SIZE_MAX / 2, "x", {}), nullptr);
   EXPECT_EQ(rows.Add(0, "x", {}), nullptr);
   EXPECT_EQ(rows.StoredBytes(), 0u);
+}
+
+// Memory that cannot be had fills the store for good, as the capacity does: the rows stored stay
+// as they were, and every later row is refused (and so encoded each time it is sent). Run in a
+// child whose address space can grow by 5 MiB: the first block of rows maps 4 MiB while it
+// aligns itself to a huge page and keeps 2 MiB, which leaves too little for a second.
+TEST(EncodedRows, MemoryThatCannotBeHadFillsTheStore) {
+  if (!testsupport::AllocationFailuresReturnNull()) {
+    GTEST_SKIP() << "a sanitizer's allocator aborts when a capped address space runs out";
+  }
+  const std::string payload(700 << 10, 'x');  // two rows to a block
+  EncodedRows rows(64 << 20);                 // its index mapped before the cap
+  const int stored = testsupport::RunWithAddressSpaceLimit(5 << 20, [&] {
+    int count = 0;
+    while (count < 20 && rows.Add(count, payload, "k") != nullptr) ++count;
+    // Full for good: a small row would fit in the first block's rest.
+    if (rows.Add(count + 1, "small", {}) != nullptr) return 100;
+    for (int i = 0; i < count; ++i) {
+      if (rows.Find(i) == nullptr || rows.Find(i)->payload != payload || rows.Find(i)->key != "k") return 101;
+    }
+    return rows.Find(count) == nullptr ? count : 102;
+  });
+  EXPECT_EQ(stored, 2);
+  // Without memory for its index the store holds nothing from the start.
+  const int empty = testsupport::RunWithAddressSpaceLimit(5 << 20, [] {
+    EncodedRows capped(64 << 20);
+    return capped.Add(0, "row", {}) == nullptr && capped.StoredBytes() == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(empty, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 namespace Vorla {
@@ -14,9 +15,10 @@ class MappedBlock {
  public:
   static constexpr size_t kHugePage = size_t{2} << 20;
 
-  // Maps at least `minBytes`, rounded up to whole huge pages (one at least), zero-filled.
-  // Throws std::bad_alloc when the memory cannot be mapped, as new does.
-  explicit MappedBlock(size_t minBytes);
+  // Maps at least `minBytes`, rounded up to whole huge pages (one at least), zero-filled. None
+  // when the memory cannot be mapped.
+  static std::optional<MappedBlock> Map(size_t minBytes);
+
   MappedBlock(MappedBlock&& other) noexcept
       : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
   MappedBlock(const MappedBlock&) = delete;
@@ -29,6 +31,8 @@ class MappedBlock {
   size_t Size() const { return size_; }
 
  private:
+  MappedBlock(char* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
   char* bytes_;
   size_t size_;
 };

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <new>
+#include <optional>
 #include <utility>
 
 namespace Vorla {
@@ -25,7 +25,9 @@ TEST(MappedBlock, WholeAlignedHugePages) {
                {5 * kHuge, 5 * kHuge}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
-    const MappedBlock block(c.asked);
+    const std::optional<MappedBlock> mapped = MappedBlock::Map(c.asked);
+    ASSERT_TRUE(mapped);
+    const MappedBlock& block = *mapped;
     ASSERT_NE(block.Bytes(), nullptr);
     EXPECT_EQ(block.Size(), c.size);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Bytes()) % kHuge, 0u);
@@ -38,18 +40,20 @@ TEST(MappedBlock, WholeAlignedHugePages) {
   }
 }
 
-// A size that cannot be mapped is refused as new refuses it: one that rounding up would wrap
-// around to a small block is refused before mapping, and half the address space by the system.
+// A size that cannot be mapped gives no block: one that rounding up would wrap around to a small
+// block is refused before mapping, and half the address space by the system.
 TEST(MappedBlock, RefusesSizesBeyondTheAddressSpace) {
   for (const size_t asked : {SIZE_MAX, SIZE_MAX - kHuge + 2, SIZE_MAX / 2}) {
-    EXPECT_THROW(MappedBlock{asked}, std::bad_alloc) << asked;
+    EXPECT_FALSE(MappedBlock::Map(asked)) << asked;
   }
 }
 
 // Moving hands the mapping over: the bytes stay where they are, and the block moved from owns
 // nothing (its destruction leaves the moved-to block's bytes mapped).
 TEST(MappedBlock, MoveHandsTheMappingOver) {
-  MappedBlock first(1);
+  std::optional<MappedBlock> mapped = MappedBlock::Map(1);
+  ASSERT_TRUE(mapped);
+  MappedBlock& first = *mapped;
   first.Bytes()[10] = 'a';
   char* const bytes = first.Bytes();
   const MappedBlock second(std::move(first));

@@ -39,8 +39,8 @@ class SendLoopTest : public testing::Test {
   }
 
   // Runs a loop over the table with the plan of `options`, unpaced unless they say otherwise;
-  // `store` keeps the rows' messages for reuse.
-  Sent Send(StreamOptions options, bool store = false) {
+  // up to `storeBytes` of the rows' messages are kept for reuse (0: none).
+  Sent Send(const StreamOptions& options, size_t storeBytes = 0) {
     Sent sent;
     StreamPlan plan;
     const Status planned = MakePlan(options, table_, plan);
@@ -48,7 +48,7 @@ class SendLoopTest : public testing::Test {
     std::FILE* file = std::tmpfile();
     if (!planned || file == nullptr) return sent;
     std::optional<EncodedRows> stored;
-    if (store) stored.emplace(1 << 20);
+    if (storeBytes > 0) stored.emplace(storeBytes);
     DryRunSink sink(file);
     StreamStats stats(0);
     const testsupport::Captured printed = testsupport::CaptureOutput([&] {
@@ -75,7 +75,7 @@ class SendLoopTest : public testing::Test {
 
 // The rows of a replay from --start, round to row 0 and on, up to the count; each instance sends
 // its share of them (by row, or by key: every row of a key in one share), in that order, whether
-// rows are kept for reuse or not.
+// rows are kept for reuse or not, or only the first few of them.
 TEST_F(SendLoopTest, SharesOfTheReplayInSendingOrder) {
   Load(TableBuilder(5).Int32("id", {0, 1, 2, 3, 4}).Text("k", {"a", "b", "c", "a", "b"}));
   // The rows' ids in the order their messages were written.
@@ -106,7 +106,8 @@ TEST_F(SendLoopTest, SharesOfTheReplayInSendingOrder) {
     options.keyColumn = c.key;
     const std::string lines = Send(options).lines;
     EXPECT_EQ(ids(lines), c.ids);
-    EXPECT_EQ(Send(options, true).lines, lines);
+    EXPECT_EQ(Send(options, 1 << 20).lines, lines);
+    EXPECT_EQ(Send(options, 2 * (4 + sizeof(StoredRow))).lines, lines);  // room for two rows
   }
 }
 
