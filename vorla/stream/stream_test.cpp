@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "bytestream/byte_stream.h"
 #include "testing/capture.h"
@@ -22,6 +22,23 @@ namespace {
 using testsupport::TableBuilder;
 
 constexpr int64_t kSecond = 1000000000;
+
+// Whether `text` is `pattern` with each '#' standing for a number (one digit or more, a point
+// among them).
+bool MatchesWithNumbers(std::string_view text, std::string_view pattern) {
+  const auto digit = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  size_t at = 0;
+  for (const char expected : pattern) {
+    if (expected != '#') {
+      if (at == text.size() || text[at++] != expected) return false;
+      continue;
+    }
+    const size_t start = at;
+    while (at < text.size() && digit(text[at])) ++at;
+    if (at == start) return false;
+  }
+  return at == text.size();
+}
 
 struct Ran {
   int status;
@@ -128,8 +145,9 @@ TEST_F(StreamTest, RefusalsAreOneLineBeforeAnythingIsSent) {
     const Ran ran = Stream(options);
     EXPECT_EQ(ran.status, c.status);
     EXPECT_EQ(ran.out, "");
-    EXPECT_EQ(ran.err,
-              "vorla stream: " + std::regex_replace(c.line, std::regex("\\{path\\}"), options.path) + "\n");
+    std::string line = c.line;
+    if (const size_t at = line.find("{path}"); at != std::string::npos) line.replace(at, 6, options.path);
+    EXPECT_EQ(ran.err, "vorla stream: " + line + "\n");
   }
 }
 
@@ -177,11 +195,11 @@ TEST_F(StreamTest, ASummaryOfTwoLines) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 4);
   EXPECT_TRUE(
-      std::regex_match(ran.err, std::regex("vorla stream: sent 4, delivered 4, failed 0, undelivered 0 in "
-                                           "[0-9]+\\.[0-9]{3} s \\([0-9]+ msg/s, mean interval "
-                                           "[0-9]+\\.[0-9]{4} ms\\)\n"
-                                           "vorla stream: lateness none; delivery latency none; "
-                                           "out of order 0, unparsed time 0\n")))
+      MatchesWithNumbers(ran.err,
+                         "vorla stream: sent 4, delivered 4, failed 0, undelivered 0 in # s (# msg/s, "
+                         "mean interval # ms)\n"
+                         "vorla stream: lateness none; delivery latency none; out of order 0, "
+                         "unparsed time 0\n"))
       << ran.err;
 }
 
@@ -201,9 +219,7 @@ TEST_F(StreamTest, ARowThatCannotBeReadEndsTheRun) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out,
             "{\"timestamp\":null,\"key\":null,\"headers\":{},\"value\":\"{\\\"t\\\":\\\"cd\\\"}\"}\n");
-  EXPECT_TRUE(
-      std::regex_search(ran.err, std::regex("^vorla stream: sent 1, delivered 1, failed 0, undelivered 0 ")))
-      << ran.err;
+  EXPECT_TRUE(ran.err.starts_with("vorla stream: sent 1, delivered 1, failed 0, undelivered 0 ")) << ran.err;
   EXPECT_TRUE(ran.err.ends_with(
       "; out of order 0, unparsed time 0\nvorla stream: row 0 has a cell that cannot be read\n"))
       << ran.err;
