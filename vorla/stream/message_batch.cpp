@@ -51,10 +51,13 @@ Status MessageBatch::Fill(long first, size_t rows, std::span<const std::optional
   return {};
 }
 
+// Fill's helpers below run for every message: they are inline, so that the compiler folds them
+// into Fill rather than calling them.
+
 // The payload and key of `row` into `message`: the stored ones when the row is stored, else
 // encoded into the slot's strings (and stored when there is room), unless the batch was
 // `encoded` already into its slots. False when a cell of the row cannot be read.
-bool MessageBatch::PayloadAndKey(long row, size_t slot, bool encoded, Kafka::Message& message) {
+inline bool MessageBatch::PayloadAndKey(long row, size_t slot, bool encoded, Kafka::Message& message) {
   // Rows are stored by their place in the order of sending, which starts at --start.
   const size_t position = static_cast<size_t>((row - plan_.firstRow + table_.NbRows) % table_.NbRows);
   const StoredRow* stored = stored_ != nullptr ? stored_->Find(position) : nullptr;
@@ -79,7 +82,7 @@ bool MessageBatch::PayloadAndKey(long row, size_t slot, bool encoded, Kafka::Mes
 }
 
 // Encodes `row`; with --live, its date-time cells and its event time moved by the shift.
-bool MessageBatch::EncodeRow(long row, std::string& out) {
+inline bool MessageBatch::EncodeRow(long row, std::string& out) {
   if (!plan_.live) return encoder_.Encode(row, out);
   RowFormat::CellShift shift{shiftNs_};
   if (plan_.eventTime->RewritesCells() && plan_.eventTime->ShiftedText(row, shiftNs_, shiftedTime_)) {
@@ -91,7 +94,7 @@ bool MessageBatch::EncodeRow(long row, std::string& out) {
 
 // The headers of `row`, the `slot`-th message of the batch: one per --header whose cell is not
 // null.
-std::span<const Kafka::Header> MessageBatch::Headers(long row, size_t slot) {
+inline std::span<const Kafka::Header> MessageBatch::Headers(long row, size_t slot) {
   const size_t first = slot * plan_.headers.size();
   size_t count = 0;
   for (const auto& [name, column] : plan_.headers) {
