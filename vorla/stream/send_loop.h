@@ -1,7 +1,7 @@
 // The sending of a run: rows taken from the table in order, from the plan's first row, in
-// batches when several are due at once, handed to the sink on their due times, with each send
-// and delivery counted in the run's statistics; then a bounded wait for the deliveries still
-// outstanding.
+// batches when several are due at once, handed to the sink on their due times, each send
+// counted in the run's statistics with its lateness; then a bounded wait for the deliveries
+// still outstanding.
 #pragma once
 
 #include <array>
