@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "vorla/latency_histogram.h"
-#include "vorla/stream_stats.h"
+#include "vorla/stream/latency_histogram.h"
+#include "vorla/stream/stream_stats.h"
 
 namespace {
 

@@ -448,6 +448,14 @@ class StreamTest(BrokerTest):
         exported = vorla("export", table, "--format", "messages").stdout
         self.assertEqual(b"".join(v + b"\n" for v in self.stream_values(table, "messages")), exported)
 
+    def test_a_stats_path_that_cannot_be_created_is_refused_before_anything_is_sent(self):
+        stats = self.path("missing/stats.json")
+        done = self.stream(self.make_table(), "--count", "3", "--interval", "0", "--stats", stats)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr,
+                         f"vorla stream: --stats {stats}: cannot create the file: No such file or directory\n".encode())
+        self.assertEqual(harness.read_topic_kcat(self.broker.address), [])
+
     def test_unknown_setting_is_refused(self):
         done = self.stream(self.make_table(), "-X", "no.such.setting=1", "--count", "1")
         self.assertEqual(done.returncode, 2)

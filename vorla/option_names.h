@@ -3,8 +3,8 @@
 
 #include "rowformat/format.h"
 #include "vorla/common/named_values.h"
-#include "vorla/event_time.h"
 #include "vorla/import/input_format.h"
+#include "vorla/stream/event_time.h"
 
 namespace Vorla {
 

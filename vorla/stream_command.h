@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "vorla/stream.h"
+#include "vorla/stream/stream.h"
 
 namespace Vorla {
 

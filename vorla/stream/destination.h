@@ -1,0 +1,24 @@
+// Where a run's messages go: a producer for the topic on the brokers, or standard output, as JSON
+// lines, for a dry run.
+#pragma once
+
+#include <memory>
+
+#include "kafka/producer.h"
+#include "vorla/common/failure.h"
+#include "vorla/stream/message_sink.h"
+#include "vorla/stream/options.h"
+
+namespace Vorla {
+
+struct Destination {
+  std::unique_ptr<Kafka::Producer> producer;  // none for a dry run
+  std::unique_ptr<MessageSink> sink;          // hands messages to the producer, or writes them out
+};
+
+// Makes the destination the options name; its sink stops waiting for room in the producer's
+// queue on a stop request (stop_signals.h). A failure is bad usage of the option the producer
+// refused, or (status 1) says why the producer could not be made at all.
+Status OpenDestination(const StreamOptions& options, Destination& out);
+
+}  // namespace Vorla

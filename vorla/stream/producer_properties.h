@@ -1,0 +1,21 @@
+// The settings vorla stream gives its producer: vorla's own defaults, then the user's -X
+// settings in order, so that a user's setting of the same name wins.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vorla/stream/options.h"
+
+namespace Vorla {
+
+// How long the producer of an unpaced run may hold messages to fill a batch.
+inline constexpr int kUnpacedLingerMs = 50;
+
+// Idempotence (acks from all in-sync replicas, retries without duplicates, order kept per
+// partition) unless the user chose otherwise: a setting of enable.idempotence, or acks other
+// than all, which librdkafka refuses to combine with it. For an unpaced run, a linger of
+// kUnpacedLingerMs.
+std::vector<std::string> ProducerProperties(const StreamOptions& options);
+
+}  // namespace Vorla
