@@ -57,16 +57,21 @@ void ObserveDeliveries(Kafka::Producer& producer, StreamStats& stats) {
   });
 }
 
-// Sends the plan's rows to the destination the options name. The producer is closed before this
+// Sends the plan's rows to the destination the options name. The statistics file, when there is
+// one, is created once the destination is open, so that a run refused before it sends anything
+// leaves no file behind, nor empties one that was there. The producer is closed before this
 // returns, so that nothing it reports comes after the summary.
 Status Publish(const StreamOptions& options, const StreamPlan& plan, const MiniFrad& table,
-               RunResult& result) {
+               StatsFile& statsFile, RunResult& result) {
   // Declared before the destination: stored rows outlive the producer, which takes them without
   // a copy.
   std::optional<EncodedRows> stored;
   if (KeepsEncodedRows(plan, table)) stored.emplace(kReuseBytes);
   Destination destination;
   if (Status opened = OpenDestination(options, destination); !opened) return opened;
+  if (!options.statsPath.empty()) {
+    if (Status created = statsFile.Create(options.statsPath); !created) return created;
+  }
   const RunSchedule schedule = StartSchedule(plan);
   StreamStats& stats = result.stats.emplace(std::max(schedule.startNs, AppCore::Tools::MonotonicNs()));
   if (destination.producer != nullptr) ObserveDeliveries(*destination.producer, stats);
@@ -100,8 +105,7 @@ int RunStream(const StreamOptions& options) {
   Status ready = CheckOptions(options);
   if (ready) ready = OpenTableFile(options.path, file);
   if (ready) ready = MakePlan(options, file.table, plan);
-  if (ready && !options.statsPath.empty()) ready = statsFile.Create(options.statsPath);
-  if (ready) ready = Publish(options, plan, file.table, result);
+  if (ready) ready = Publish(options, plan, file.table, statsFile, result);
   if (!ready) return Report(kSubcommand, ready.Error());
   PrintSummary(result.sent.totals, *result.stats, result.sent.eventTimes);
   return Finish(result, statsFile);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -163,8 +164,8 @@ TEST_F(StreamTest, TheEnvironmentNamesTheInstanceWhenTheOptionDoesNot) {
   EXPECT_EQ(option.status, 0) << option.err;
 }
 
-// The statistics file is created before anything is sent: a path that cannot take it ends the
-// run at once. A file that takes nothing fails only when it is written, at the end.
+// The statistics file is created before anything is sent, once the run is sure to start: a path
+// that cannot take it ends the run at once. A file that takes nothing fails only when it is written, at the end.
 TEST_F(StreamTest, TheStatisticsFileIsCreatedBeforeAnythingIsSent) {
   StreamOptions options = options_;
   options.statsPath = dir_.File("missing/s.json");
@@ -184,6 +185,13 @@ TEST_F(StreamTest, TheStatisticsFileIsCreatedBeforeAnythingIsSent) {
   options.statsPath = dir_.File("s.json");
   EXPECT_EQ(Stream(options).status, 0);
   EXPECT_TRUE(testsupport::ReadFile(options.statsPath).starts_with("{\"sent\":2,\"delivered\":2,"));
+
+  // A run refused before it sends (here its producer) leaves no file behind.
+  options.statsPath = dir_.File("refused.json");
+  options.dryRun = false;
+  options.properties = {"no.such.setting=1"};
+  EXPECT_EQ(Stream(options).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(options.statsPath));
 }
 
 // The summary: counts and rate, then the measures and the event-time counts, each on its own line.
