@@ -18,12 +18,15 @@ Status OpenTableFile(const std::string& path, TableFile& out) {
   return {};
 }
 
-long FindColumn(const MiniFrad& table, std::string_view name) {
+Status FindColumn(const MiniFrad& table, std::string_view name, const std::string& option, long& column) {
   const long columns = std::min(static_cast<long>(table.NbCols), static_cast<long>(table.ColNames.size()));
   for (long c = 0; c < columns; ++c) {
-    if (table.ColNames[c] == name) return c;
+    if (table.ColNames[c] == name) {
+      column = c;
+      return {};
+    }
   }
-  return -1;
+  return BadUsage(option, "no column named '" + std::string(name) + "'");
 }
 
 }  // namespace Vorla

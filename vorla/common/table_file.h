@@ -21,7 +21,8 @@ struct TableFile {
 // Opens the table file at `path` into `out`. On failure (what: the path) `out` holds no table.
 Status OpenTableFile(const std::string& path, TableFile& out);
 
-// The first column of `table` called `name`, or -1 when there is none.
-long FindColumn(const MiniFrad& table, std::string_view name);
+// Sets `column` to the first column of `table` called `name`, which the option `option` (as the
+// command line gave it) names. Bad usage when there is no such column; `column` is then unchanged.
+Status FindColumn(const MiniFrad& table, std::string_view name, const std::string& option, long& column);
 
 }  // namespace Vorla

@@ -27,8 +27,14 @@ TEST_F(TableFileTest, OpensATableWhoseCellsStayInTheFile) {
   const Status opened = OpenTableFile(WriteTable(), file);
   ASSERT_TRUE(opened) << opened.Error().Message();
   EXPECT_EQ(file.table.NbRows, 2);
-  EXPECT_EQ(FindColumn(file.table, "name"), 1);
-  EXPECT_EQ(FindColumn(file.table, "missing"), -1);
+  long column = -1;
+  ASSERT_TRUE(FindColumn(file.table, "name", "--key", column));
+  EXPECT_EQ(column, 1);
+  const Status missing = FindColumn(file.table, "missing", "--key", column);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Error().Message(), "--key: no column named 'missing'");
+  EXPECT_EQ(missing.Error().status, kExitBadUsage);
+  EXPECT_EQ(column, 1);
 }
 
 // Whatever is wrong with the file, the reason comes back and nothing is printed: vorla's

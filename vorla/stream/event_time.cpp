@@ -47,8 +47,8 @@ std::string TypeName(int32_t type) {
 }  // namespace
 
 Status EventTimeColumn::Open(const MiniFrad& table, std::string_view name, EpochUnit unit) {
-  const long column = FindColumn(table, name);
-  if (column < 0) return BadUsage("--time-column", "no column named '" + std::string(name) + "'");
+  long column = 0;
+  if (Status found = FindColumn(table, name, "--time-column", column); !found) return found;
   const int32_t type = table.ColTypes[column];
   EventTimeSource source;
   if (type == kDateTimeType) {

@@ -54,8 +54,8 @@ Status StartAtOf(const StreamOptions& options, std::optional<int64_t>& wallNs) {
 // The columns of --key and of each --header.
 Status FindNamedColumns(const StreamOptions& options, const MiniFrad& table, StreamPlan& plan) {
   if (!options.keyColumn.empty()) {
-    const long column = FindColumn(table, options.keyColumn);
-    if (column < 0) return BadUsage("--key", "no column named '" + options.keyColumn + "'");
+    long column = 0;
+    if (Status found = FindColumn(table, options.keyColumn, "--key", column); !found) return found;
     plan.keyColumn = column;
   }
   for (const std::string& header : options.headers) {
@@ -64,8 +64,8 @@ Status FindNamedColumns(const StreamOptions& options, const MiniFrad& table, Str
       return BadUsage("--header " + header, "expected NAME=COLUMN");
     }
     const std::string name = header.substr(equals + 1);
-    const long column = FindColumn(table, name);
-    if (column < 0) return BadUsage("--header " + header, "no column named '" + name + "'");
+    long column = 0;
+    if (Status found = FindColumn(table, name, "--header " + header, column); !found) return found;
     plan.headers.emplace_back(header.substr(0, equals), column);
   }
   return {};
