@@ -3,9 +3,6 @@
 
 #include <vector>
 
-#include "rowformat/csv_field.h"
-#include "rowformat/json_string.h"
-
 namespace RowFormat {
 
 namespace {
@@ -20,18 +17,6 @@ std::variant<MessageEncoder, JsonEncoder, CsvEncoder> MakeEncoder(const MiniFrad
       break;
   }
   return MessageEncoder(table);
-}
-
-// Adds a number that the reader rendered at the write position, or a replacement text from a
-// shift.
-void PutNumber(StringCursor& out, std::string_view text) {
-  if (text.empty()) return;
-  if (text.data() == out.At()) {
-    out.At() += text.size();
-    return;
-  }
-  out.Reserve(text.size());
-  out.Put(text.data(), text.size());
 }
 
 }  // namespace
@@ -85,52 +70,6 @@ bool CellRowEncoder<Cells>::EncodeRows(long first, std::span<std::string> out) c
 
 template class CellRowEncoder<JsonCells>;
 template class CellRowEncoder<CsvCells>;
-
-JsonCells::JsonCells(const MiniFrad& table, size_t columns) : names_(table, columns, AppendJsonString) {}
-
-void JsonCells::Open(StringCursor& out) {
-  out.Reserve(1);
-  out.Put('{');
-}
-
-void JsonCells::BeforeCell(StringCursor& out, size_t col) const {
-  names_.Put(out, col, CellReader::kBufferSize);
-}
-
-void JsonCells::PutCell(StringCursor& out, const CellView& cell) {
-  switch (cell.kind) {
-    case CellKind::kNumber:
-      PutNumber(out, cell.text);
-      break;
-    case CellKind::kText:
-      out.Reserve(JsonStringRoom(cell.text.size()));
-      out.At() = WriteJsonString(out.At(), cell.text);
-      break;
-    case CellKind::kNull:
-    case CellKind::kNonFinite:
-      out.Put("null", 4);
-      break;
-  }
-}
-
-void JsonCells::Close(StringCursor& out) {
-  out.Reserve(1);
-  out.Put('}');
-}
-
-void CsvCells::BeforeCell(StringCursor& out, size_t col) {
-  out.Reserve(1 + CellReader::kBufferSize);
-  if (col != 0) out.Put(',');
-}
-
-void CsvCells::PutCell(StringCursor& out, const CellView& cell) {
-  if (cell.kind == CellKind::kText) {
-    out.Reserve(CsvFieldRoom(cell.text.size()));
-    out.At() = WriteCsvField(out.At(), cell.text, ',');
-  } else {
-    PutNumber(out, cell.text);  // a null is the empty field
-  }
-}
 
 Encoder::Encoder(const MiniFrad& table, Format format) : encoder_(MakeEncoder(table, format)) {}
 

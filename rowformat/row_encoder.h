@@ -16,9 +16,9 @@
 
 #include "rowformat/cell_reader.h"
 #include "rowformat/cell_shift.h"
+#include "rowformat/cell_writers.h"
 #include "rowformat/format.h"
 #include "rowformat/message_encoder.h"
-#include "rowformat/name_pieces.h"
 #include "text/string_cursor.h"
 
 class MiniFrad;
@@ -39,7 +39,7 @@ namespace RowFormat {
 // false when a row cannot be read; the strings then hold parts of rows.
 
 // The JSON and CSV rows read each cell with a CellReader and write it as the format says; one
-// loop serves both, with what differs between them in a policy of the format:
+// loop serves both, with what differs between them in a policy of the format (cell_writers.h):
 //   Open(out), Close(out)       what comes before the first cell and after the last;
 //   BeforeCell(out, col)        what comes before a cell, with room made after it for a
 //                               rendered number (CellReader::kBufferSize bytes);
@@ -57,32 +57,6 @@ class CellRowEncoder {
 
   CellReader reader_;
   Cells cells_;
-};
-
-// A strict JSON object: `{`, then `"name":value` for each cell, comma-separated, then `}`.
-// Numbers as numbers, texts and date-times as JSON strings, null for a null and for a number
-// that is not finite.
-class JsonCells {
- public:
-  JsonCells(const MiniFrad& table, size_t columns);
-  static void Open(StringCursor& out);
-  void BeforeCell(StringCursor& out, size_t col) const;
-  static void PutCell(StringCursor& out, const CellView& cell);
-  static void Close(StringCursor& out);
-
- private:
-  NamePieces names_;
-};
-
-// An RFC 4180 record without its line end: the fields comma-separated, a null as the empty
-// field, a text quoted if need be, a number as it was rendered.
-class CsvCells {
- public:
-  CsvCells(const MiniFrad&, size_t) {}
-  static void Open(StringCursor&) {}
-  static void BeforeCell(StringCursor& out, size_t col);
-  static void PutCell(StringCursor& out, const CellView& cell);
-  static void Close(StringCursor&) {}
 };
 
 extern template class CellRowEncoder<JsonCells>;
