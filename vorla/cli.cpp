@@ -55,7 +55,7 @@ template <typename Run>
 int Guarded(const char* subcommand, Run&& run) {
   try {
     return run();
-  } catch (const std::exception&) {
+  } catch (...) {
     return Report(subcommand, FailureOfException(std::current_exception()));
   }
 }
