@@ -265,3 +265,75 @@ def read_topic_kcat(bootstrap, topic=TOPIC, timeout=20.0):
 def _read_number(data, pos):
     end = data.index(b" ", pos)
     return int(data[pos:end]), end + 1
+
+
+class TlsCluster:
+    """scripts/broker --tls: a mock cluster reachable only through TLS relays inside a network
+    namespace of its own (see the script). Clients run in the namespace through `client()`;
+    `address` is the cluster's plaintext address outside it, for reading back.
+
+    start() raises Unavailable, with the reason, where this machine cannot run it (no root, no
+    network namespaces, no socat or nsenter), so that a test can skip saying why."""
+
+    class Unavailable(Exception):
+        pass
+
+    def __init__(self, directory, client_cert=False, args=()):
+        self.directory = directory
+        self.client_cert = client_cert
+        self.args = list(args)
+        self.process = None
+        self.address = None
+        self.lines = []
+
+    @staticmethod
+    def unavailable_reason():
+        import shutil
+        if os.geteuid() != 0:
+            return "a TLS-only cluster needs root, for its network namespace"
+        for tool in ("socat", "nsenter", "unshare", "ip", "openssl"):
+            if shutil.which(tool) is None:
+                return f"a TLS-only cluster needs {tool}"
+        probe = subprocess.run(["unshare", "-n", "true"], capture_output=True)
+        if probe.returncode != 0:
+            return "network namespaces are not available here: " + probe.stderr.decode(errors="replace").strip()
+        return None
+
+    def start(self):
+        reason = self.unavailable_reason()
+        if reason:
+            raise TlsCluster.Unavailable(reason)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "broker")
+        tls = ["--tls", self.directory] + (["--client-cert"] if self.client_cert else [])
+        self.process = subprocess.Popen(["bash", script, "--build", build_dir(), *tls, *self.args],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            line = _readline_with_timeout(self.process, deadline - time.monotonic())
+            if not line:
+                break
+            self.lines.append(line.rstrip("\n"))
+            if line.startswith("broker: mock cluster pid"):
+                self.address = line.split(" listening on ")[1].split()[0]
+            if line.startswith("broker: ready"):
+                return self
+        self.stop()
+        raise RuntimeError("scripts/broker --tls did not get ready:\n" + "\n".join(self.lines))
+
+    def netns(self):
+        return os.path.join(self.directory, "netns")
+
+    def file(self, name):
+        return os.path.join(self.directory, name)
+
+    def client(self, *command):
+        """`command` as run inside the cluster's network namespace."""
+        return ["nsenter", f"--net={self.netns()}", *command]
+
+    def stop(self):
+        if self.process is not None:
+            stop_process(self.process)
+            self.process.stdin.close()
+            self.process.stdout.close()
+            self.process = None
