@@ -95,7 +95,6 @@ TEST_F(ClusterSettingsTest, TheFileIsNamedByTheOptionTheVariableOrTheHomeFolder)
   ConnectOptions options;
   ASSERT_TRUE(Load(options).Ok());  // no file anywhere: none read, no failure
   EXPECT_TRUE(loaded_.settings.empty());
-  testsupport::TempDir scratch;
   std::filesystem::copy_file(WriteConfig("home.conf", "client.id=home\n"), home);
   ASSERT_TRUE(Load(options).Ok());
   EXPECT_EQ(Listed(), std::vector<std::string>{home + ":1 client.id=home"});
