@@ -107,6 +107,7 @@ class CommandLineTest(VorlaTest):
                 done = vorla(*args)
                 self.assertEqual(done.returncode, 2)
                 self.assertIn(reason, done.stderr)
+                self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
 
     def test_info_and_head(self):
         table = self.make_table()
@@ -686,10 +687,10 @@ class ReplayTest(BrokerTest):
                 done = vorla("stream", table, "--dry-run", "--count", "1", *args)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(done.stdout, b"")
-                # One line, which the command line parser follows with its hint.
+                # One line, the command line parser's without its hint.
                 lines = done.stderr.splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
                 self.assertIn(reason, lines[0])
-                self.assertIn(lines[1:], ([], [b"Run with --help for more information."]))
 
 
 class FailingBrokerTest(VorlaTest):

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <random>
 
+#include "kafka/secret_settings.h"
 #include "util/clock.h"
 
 namespace Kafka {
@@ -43,16 +44,17 @@ bool Configure(rd_kafka_conf_t* conf, const ProducerSettings& settings, SetupFai
     failure = {SetupFailure::Step::kBrokers, settings.brokers, error};
     return false;
   }
-  for (const std::string& property : settings.properties) {
+  for (size_t i = 0; i < settings.properties.size(); ++i) {
+    const std::string& property = settings.properties[i];
     const size_t equals = property.find('=');
     if (equals == std::string::npos || equals == 0) {
-      failure = {SetupFailure::Step::kProperty, property, "expected property=value"};
+      failure = {SetupFailure::Step::kProperty, ShownSetting(property), "expected property=value", i};
       return false;
     }
     const std::string name = property.substr(0, equals);
     const std::string value = property.substr(equals + 1);
     if (rd_kafka_conf_set(conf, name.c_str(), value.c_str(), error, sizeof error) != RD_KAFKA_CONF_OK) {
-      failure = {SetupFailure::Step::kProperty, property, error};
+      failure = {SetupFailure::Step::kProperty, ShownSetting(property), RedactedIn(error, name, value), i};
       return false;
     }
   }

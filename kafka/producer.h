@@ -63,8 +63,11 @@ struct SetupFailure {
     kTopic,     // the topic handle could not be made
   };
   Step step = Step::kProducer;
-  std::string subject;  // the brokers, the setting as given, or the topic; empty for kProducer
+  // The brokers, the setting as given (a secret's value shown as kRedacted, see
+  // secret_settings.h), or the topic; empty for kProducer.
+  std::string subject;
   std::string reason;   // librdkafka's text, or "expected property=value" for a malformed setting
+  size_t index = 0;     // kProperty: the refused setting's place in ProducerSettings::properties
 };
 
 // One record header: a name and its value bytes.

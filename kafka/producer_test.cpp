@@ -152,6 +152,9 @@ TEST(ProducerSetupTest, RefusalsNameTheStepTheSettingAndTheReason) {
       {"unknown setting", {"linger.ms=5", "no.such.setting=1"}, kTopic, Step::kProperty, "no.such.setting=1",
        "No such configuration property"},
       {"bad value", {"linger.ms=soon"}, kTopic, Step::kProperty, "linger.ms=soon", "Invalid value"},
+      // A secret's value is never shown, even in a setting the library does not know.
+      {"secret refused", {"linger.ms=5", "my.password=hunter2"}, kTopic, Step::kProperty, "my.password=[redacted]",
+       "No such configuration property"},
       {"settings that conflict", {"enable.idempotence=true", "acks=1"}, kTopic, Step::kProducer, "", "acks"},
       {"topic name too long", {"log_level=0"}, longTopic, Step::kTopic, longTopic, "Invalid argument"},
   };
@@ -162,6 +165,9 @@ TEST(ProducerSetupTest, RefusalsNameTheStepTheSettingAndTheReason) {
     EXPECT_EQ(failure.step, c.step);
     EXPECT_EQ(failure.subject, c.subject);
     EXPECT_NE(failure.reason.find(c.reason), std::string::npos) << failure.reason;
+    if (c.step == Step::kProperty) {
+      EXPECT_EQ(failure.index, c.properties.size() - 1);
+    }
   }
 }
 

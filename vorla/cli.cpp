@@ -66,6 +66,8 @@ int RunVorla(int argc, char** argv) {
   CLI::App app{"vorla: make, inspect, export and stream table files (.vorla)", "vorla"};
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(), "Show vorla's version and exit");
+  // A wrong command line is one line, CLI11's reason, without its hint to run --help.
+  app.failure_message([](const CLI::App*, const CLI::Error& e) { return std::string(e.what()) + "\n"; });
 
   ImportOptions import;
   std::string infoPath;

@@ -96,10 +96,27 @@ TEST_F(CommandLineTest, DelimitersAreOneCharacterOrATab) {
 
 TEST_F(CommandLineTest, KcatsShortOptionsAreTheLongOnes) {
   ASSERT_TRUE(Stream({"-b", "h1:9092,h2:9092", "-t", "events", "-p", "3", "-c", "20"}));
-  EXPECT_EQ(stream_.brokers, "h1:9092,h2:9092");
+  EXPECT_EQ(stream_.connect.brokers, "h1:9092,h2:9092");
   EXPECT_EQ(stream_.topic, "events");
   EXPECT_EQ(stream_.partition, 3);
   EXPECT_EQ(stream_.count, 20u);
+}
+
+// -X and -z are kept in the order given, -z as compression.type, so that the later one wins.
+TEST_F(CommandLineTest, SettingsAndCompressionKeepTheirOrder) {
+  ASSERT_TRUE(Stream({"-X", "linger.ms=5", "-z", "gzip", "-F", "v.conf", "-X", "compression.type=lz4",
+                      "--compression", "zstd", "-Xacks=all"}));
+  EXPECT_EQ(stream_.connect.properties,
+            (std::vector<std::string>{"linger.ms=5", "compression.type=gzip", "compression.type=lz4",
+                                      "compression.type=zstd", "acks=all"}));
+  EXPECT_EQ(stream_.connect.configPath, "v.conf");
+  EXPECT_FALSE(stream_.connect.brokers.has_value());
+  for (const char* codec : {"none", "gzip", "snappy", "lz4", "zstd"}) {
+    stream_ = {};
+    ASSERT_TRUE(Stream({"-z", codec})) << codec;
+    EXPECT_EQ(stream_.connect.properties, std::vector<std::string>{std::string("compression.type=") + codec});
+  }
+  for (const char* wrong : {"brotli", "GZIP", ""}) EXPECT_FALSE(Stream({"-z", wrong})) << wrong;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vorla/connect_command_line.h"
 #include "vorla/named_option.h"
 #include "vorla/option_names.h"
 
@@ -13,8 +14,7 @@ namespace Vorla {
 CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
   CLI::App* command = app.add_subcommand("stream", "Publish a table file's rows to a Kafka topic");
   command->add_option("FILE", options.path, "Table file")->required();
-  command->add_option("-b,--brokers", options.brokers,
-                      std::string("Bootstrap brokers (default ") + KafkaDefaults::kBrokers + ")");
+  AddConnectOptions(*command, options.connect);
   command->add_option("-t,--topic", options.topic, std::string("Topic (default ") + KafkaDefaults::kTopic + ")");
   CLI::Option* interval =
       command->add_option("--interval", options.intervalMs,
@@ -63,12 +63,6 @@ CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
   AddNamedOption(*command, "--format", options.format, kRowFormatNames,
                  "Payload: messages (default), json (or jsonl) or csv, each row as export --format "
                  "messages, json or csv writes it, without the line end");
-  command
-      ->add_option("-X", options.properties,
-                   "librdkafka setting property=value (repeatable). The producer is idempotent by default "
-                   "(enable.idempotence=true: acks from all in-sync replicas, retries without duplicates, "
-                   "order kept per partition); -X enable.idempotence=false or -X acks=0|1 turns it off")
-      ->allow_extra_args(false);
   command->add_option("--flush-timeout", options.flushTimeoutMs,
                       "Milliseconds to wait for outstanding deliveries at the end, also after Ctrl-C or "
                       "SIGTERM (a second Ctrl-C ends the wait; default 10000)");

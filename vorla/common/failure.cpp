@@ -63,4 +63,8 @@ int Report(const char* subcommand, const Failure& failure) {
   return failure.status;
 }
 
+void ReportWarning(const char* subcommand, const std::string& warning) {
+  std::fprintf(stderr, "vorla %s: warning: %s\n", subcommand, warning.c_str());
+}
+
 }  // namespace Vorla

@@ -84,4 +84,7 @@ class [[nodiscard]] Status {
 // Prints `failure` as "vorla SUBCOMMAND: MESSAGE" on standard error; returns its exit status.
 int Report(const char* subcommand, const Failure& failure);
 
+// Prints `warning` as "vorla SUBCOMMAND: warning: WARNING" on standard error.
+void ReportWarning(const char* subcommand, const std::string& warning);
+
 }  // namespace Vorla

@@ -3,19 +3,18 @@
 
 #include <cstdio>
 
-#include "vorla/stream/producer_properties.h"
 #include "vorla/stream/stop_signals.h"
 
 namespace Vorla {
 
 namespace {
 
-Failure SetupFailed(const Kafka::SetupFailure& failure) {
+Failure SetupFailed(const Kafka::SetupFailure& failure, const std::vector<Setting>& settings) {
   switch (failure.step) {
     case Kafka::SetupFailure::Step::kBrokers:
       return BadUsage("--brokers", failure.reason);
     case Kafka::SetupFailure::Step::kProperty:
-      return BadUsage("-X " + failure.subject, failure.reason);
+      return BadUsage(settings.at(failure.index).origin, failure.reason);
     case Kafka::SetupFailure::Step::kTopic:
       return BadUsage("--topic " + failure.subject, failure.reason);
     case Kafka::SetupFailure::Step::kProducer:
@@ -26,15 +25,17 @@ Failure SetupFailed(const Kafka::SetupFailure& failure) {
 
 }  // namespace
 
-Status OpenDestination(const StreamOptions& options, Destination& out) {
+Status OpenDestination(const StreamOptions& options, const std::vector<Setting>& settings, Destination& out) {
   if (options.dryRun) {
     out.sink = std::make_unique<DryRunSink>(stdout);
     return {};
   }
+  // The built-in broker list goes first; any bootstrap.servers among the settings replaces it.
+  Kafka::ProducerSettings producer{KafkaDefaults::kBrokers, {}, options.topic};
+  for (const Setting& setting : settings) producer.properties.push_back(setting.name + "=" + setting.value);
   Kafka::SetupFailure failure;
-  out.producer =
-      Kafka::Producer::Create({options.brokers, ProducerProperties(options), options.topic}, failure);
-  if (out.producer == nullptr) return SetupFailed(failure);
+  out.producer = Kafka::Producer::Create(producer, failure);
+  if (out.producer == nullptr) return SetupFailed(failure, settings);
   out.sink = std::make_unique<ProducerSink>(*out.producer, StopRequests());
   return {};
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "kafka/producer.h"
 #include "vorla/common/failure.h"
+#include "vorla/connect/setting.h"
 #include "vorla/stream/message_sink.h"
 #include "vorla/stream/options.h"
 
@@ -16,9 +18,10 @@ struct Destination {
   std::unique_ptr<MessageSink> sink;          // hands messages to the producer, or writes them out
 };
 
-// Makes the destination the options name; its sink stops waiting for room in the producer's
-// queue on a stop request (stop_signals.h). A failure is bad usage of the option the producer
-// refused, or (status 1) says why the producer could not be made at all.
-Status OpenDestination(const StreamOptions& options, Destination& out);
+// Makes the destination the options name, a producer with `settings` (producer_properties.h);
+// its sink stops waiting for room in the producer's queue on a stop request (stop_signals.h). A
+// failure is bad usage naming the origin of the setting the producer refused, or (status 1) says
+// why the producer could not be made at all.
+Status OpenDestination(const StreamOptions& options, const std::vector<Setting>& settings, Destination& out);
 
 }  // namespace Vorla

@@ -10,13 +10,14 @@
 #include "kafka/defaults.h"
 #include "rowformat/format.h"
 #include "vorla/common/failure.h"
+#include "vorla/connect/connect_options.h"
 #include "vorla/stream/event_time.h"
 
 namespace Vorla {
 
 struct StreamOptions {
   std::string path;
-  std::string brokers = KafkaDefaults::kBrokers;
+  ConnectOptions connect;               // the settings file, --brokers, -X and -z
   std::string topic = KafkaDefaults::kTopic;
   uint64_t intervalMs = 100;            // 0: as fast as the producer takes them
   // At most one of rate and speed; either replaces the interval.
@@ -35,7 +36,6 @@ struct StreamOptions {
   bool loop = true;                     // back to row 0 after the last row
   std::string keyColumn;                // name of the column whose cell text is the key; empty: no key
   RowFormat::Format format = RowFormat::Format::kMessages;  // the payload of each row
-  std::vector<std::string> properties;  // librdkafka settings as "name=value"
   uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
   std::string instance;                 // "I/N": send instance I's share of N; empty: $VORLA_INSTANCE or all
   std::string startAt;                  // the schedule's start, epoch ms or ISO 8601; empty: now

@@ -31,14 +31,23 @@ TEST(ProducerPropertiesTest, VorlasDefaultsComeFirstAndTheUsersAfter) {
       {"acks 0 by the old name", 100, false, false, {"request.required.acks=0"}, {"request.required.acks=0"}},
       {"acks all", 100, false, false, {"acks=all"}, {"enable.idempotence=true", "acks=all"}},
       {"acks -1", 100, false, false, {"acks=-1"}, {"enable.idempotence=true", "acks=-1"}},
+      // The last word on acks counts, as the library keeps the later setting.
+      {"acks 1 then all", 100, false, false, {"acks=1", "acks=all"}, {"enable.idempotence=true", "acks=1", "acks=all"}},
+      {"acks all then 0", 100, false, false, {"acks=all", "acks=0"}, {"acks=all", "acks=0"}},
   };
   for (const Case& c : cases) {
     Vorla::StreamOptions options;
     options.intervalMs = c.intervalMs;
     if (c.rate) options.rate = 1000;
     if (c.speed) options.speed = 10;
-    options.properties = c.user;
-    EXPECT_EQ(Vorla::ProducerProperties(options), c.expected) << c.name;
+    std::vector<Vorla::Setting> user;
+    for (const std::string& given : c.user) {
+      const size_t equals = given.find('=');
+      user.push_back({given.substr(0, equals), given.substr(equals + 1), "-X " + given});
+    }
+    std::vector<std::string> got;
+    for (const Vorla::Setting& s : Vorla::ProducerProperties(options, user)) got.push_back(s.name + "=" + s.value);
+    EXPECT_EQ(got, c.expected) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
-// vorla stream (see stream.h), step by step: the options checked, the table opened, the plan made
-// and the statistics file created, all before anything is sent; then the rows sent and the run
+// vorla stream (see stream.h), step by step: the options and the cluster settings checked, the
+// table opened, the plan made and the statistics file created, all before anything is sent; then the rows sent and the run
 // summed up. A failure is printed once, here.
 #include "vorla/stream/stream.h"
 
@@ -10,9 +10,11 @@
 #include "util/clock.h"
 #include "vorla/common/failure.h"
 #include "vorla/common/table_file.h"
+#include "vorla/connect/cluster_settings.h"
 #include "vorla/stream/destination.h"
 #include "vorla/stream/encoded_rows.h"
 #include "vorla/stream/plan.h"
+#include "vorla/stream/producer_properties.h"
 #include "vorla/stream/run_schedule.h"
 #include "vorla/stream/send_loop.h"
 #include "vorla/stream/stats_file.h"
@@ -61,14 +63,17 @@ void ObserveDeliveries(Kafka::Producer& producer, StreamStats& stats) {
 // one, is created once the destination is open, so that a run refused before it sends anything
 // leaves no file behind, nor empties one that was there. The producer is closed before this
 // returns, so that nothing it reports comes after the summary.
-Status Publish(const StreamOptions& options, const StreamPlan& plan, const MiniFrad& table,
-               StatsFile& statsFile, RunResult& result) {
+Status Publish(const StreamOptions& options, const ClusterSettings& cluster, const StreamPlan& plan,
+               const MiniFrad& table, StatsFile& statsFile, RunResult& result) {
   // Declared before the destination: stored rows outlive the producer, which takes them without
   // a copy.
   std::optional<EncodedRows> stored;
   if (KeepsEncodedRows(plan, table)) stored.emplace(kReuseBytes);
   Destination destination;
-  if (Status opened = OpenDestination(options, destination); !opened) return opened;
+  if (Status opened = OpenDestination(options, ProducerProperties(options, cluster.settings), destination);
+      !opened) {
+    return opened;
+  }
   if (!options.statsPath.empty()) {
     if (Status created = statsFile.Create(options.statsPath); !created) return created;
   }
@@ -102,10 +107,14 @@ int RunStream(const StreamOptions& options) {
   StreamPlan plan;
   StatsFile statsFile;
   RunResult result;
+  ClusterSettings cluster;
   Status ready = CheckOptions(options);
+  if (ready) ready = LoadClusterSettings(options.connect, SystemReferences(), cluster);
   if (ready) ready = OpenTableFile(options.path, file);
   if (ready) ready = MakePlan(options, file.table, plan);
-  if (ready) ready = Publish(options, plan, file.table, statsFile, result);
+  if (!ready) return Report(kSubcommand, ready.Error());
+  for (const std::string& warning : cluster.warnings) ReportWarning(kSubcommand, warning);
+  ready = Publish(options, cluster, plan, file.table, statsFile, result);
   if (!ready) return Report(kSubcommand, ready.Error());
   PrintSummary(result.sent.totals, *result.stats, result.sent.eventTimes);
   return Finish(result, statsFile);

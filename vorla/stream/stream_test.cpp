@@ -135,7 +135,7 @@ TEST_F(StreamTest, RefusalsAreOneLineBeforeAnythingIsSent) {
       {"setting",
        [](StreamOptions& o) {
          o.dryRun = false;
-         o.properties = {"linger.ms"};
+         o.connect.properties = {"linger.ms"};
        },
        "-X linger.ms: expected property=value", 2},
   };
@@ -189,7 +189,7 @@ TEST_F(StreamTest, TheStatisticsFileIsCreatedBeforeAnythingIsSent) {
   // A run refused before it sends (here its producer) leaves no file behind.
   options.statsPath = dir_.File("refused.json");
   options.dryRun = false;
-  options.properties = {"no.such.setting=1"};
+  options.connect.properties = {"no.such.setting=1"};
   EXPECT_EQ(Stream(options).status, 2);
   EXPECT_FALSE(std::filesystem::exists(options.statsPath));
 }
