@@ -6,9 +6,13 @@
 namespace Kafka {
 
 ClientEvents::ClientEvents(std::string prefix, bool verbose, LogFolder::Writer writer)
-    : prefix_(std::move(prefix)), verbose_(verbose), folder_(std::move(writer)) {}
+    : prefix_(std::move(prefix)), verbose_(verbose), folder_(std::move(writer)) {
+  // A client starts connecting as soon as it is made, before its caller waits for the cluster.
+  folder_.Hold();
+}
 
 ClientEvents::~ClientEvents() {
+  folder_.Release();
   folder_.Flush();
 }
 

@@ -30,7 +30,7 @@ class ClientEvents {
   // Lines go to `writer` (by default standard error) as `prefix` followed by the rewritten text.
   // `verbose`: librdkafka writes its own log lines as they are instead (Routed() is false).
   ClientEvents(std::string prefix, bool verbose, LogFolder::Writer writer = WriteToStandardError);
-  // Writes the counts of folded repeats still pending.
+  // Writes the lines still held back and the counts of folded repeats still pending.
   ~ClientEvents();
   ClientEvents(const ClientEvents&) = delete;
   ClientEvents& operator=(const ClientEvents&) = delete;
@@ -48,10 +48,9 @@ class ClientEvents {
   // The latest error event, "all brokers are down" only when nothing better was said; none so far.
   std::optional<ClientProblem> LatestProblem() const;
 
-  // While a client tries to reach its cluster, its lines are held back; once it has, they are
-  // written (Release); when it could not, its caller reports the cause in one line, and every
-  // later line is dropped (Silence).
-  void Hold() { folder_.Hold(); }
+  // Lines are held back from the start, while the client tries to reach its cluster; once it
+  // has, they are written (Release); when it could not, its caller reports the cause in one line,
+  // and every later line is dropped (Silence).
   void Release() { folder_.Release(); }
   void Silence() { folder_.Silence(); }
 

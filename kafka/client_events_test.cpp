@@ -14,6 +14,7 @@ TEST(ClientEventsTest, LogLinesGoOutWithThePrefixRewrittenAndFolded) {
   {
     ClientEvents events("tool run: ", false, [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_TRUE(events.Routed());
+    events.Release();  // as once the cluster has answered
     const char* refused =
         "[thrd:127.0.0.1:9093/bootstrap]: 127.0.0.1:9093/bootstrap: Connect to ipv4#127.0.0.1:9093 failed: "
         "Connection refused (after 0ms in state CONNECT%s)";
@@ -22,6 +23,16 @@ TEST(ClientEventsTest, LogLinesGoOutWithThePrefixRewrittenAndFolded) {
                                                         ", 1 identical error(s) suppressed"));
     events.Log(3, "FAIL", std::string(refused).replace(std::string(refused).find("%s"), 2, ""));
   }  // the end sums up the repeats
+  // Held back from the start: a client that never reached its cluster says nothing unless its
+  // caller lets the lines go.
+  std::vector<std::string> held;
+  {
+    ClientEvents events("p: ", false, [&](std::string_view line) { held.emplace_back(line); });
+    events.Log(3, "FAIL", "[thrd:main]: something");
+    EXPECT_TRUE(held.empty());
+    events.Silence();
+  }
+  EXPECT_TRUE(held.empty());
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "tool run: broker 127.0.0.1:9093: connect failed: Connection refused",
                        "tool run: broker 127.0.0.1:9093: connect failed: Connection refused (2 more)"}));

@@ -108,6 +108,20 @@ struct ClientRelease {
   void operator()(rd_kafka_conf_t* conf) const { rd_kafka_conf_destroy(conf); }
 };
 
+// The contact's metadata reduced to `name`; kUnknownTopic when the cluster does not have it.
+ClusterContact OnlyTopic(ClusterContact contact, const std::string& name) {
+  std::vector<TopicMetadata>& topics = contact.metadata.topics;
+  const auto found = std::find_if(topics.begin(), topics.end(), [&](const TopicMetadata& t) { return t.name == name; });
+  std::vector<TopicMetadata> only;
+  if (found != topics.end()) only.push_back(std::move(*found));
+  topics = std::move(only);
+  if (topics.empty() || TopicIsMissing(topics[0].error)) {
+    contact.outcome = ClusterContact::Outcome::kUnknownTopic;
+    contact.topicError = topics.empty() ? Error(RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART) : topics[0].error;
+  }
+  return contact;
+}
+
 }  // namespace
 
 ClusterContact ContactCluster(rd_kafka_t* client, rd_kafka_topic_t* topic, ClientEvents& events, uint64_t timeoutMs,
@@ -115,7 +129,6 @@ ClusterContact ContactCluster(rd_kafka_t* client, rd_kafka_topic_t* topic, Clien
   using AppCore::Tools::MonotonicNs;
   const int64_t deadline = MonotonicNs() + static_cast<int64_t>(timeoutMs) * 1000000;
   std::optional<ClusterContact> lastAnswer;  // an answer with the topic not ready yet
-  events.Hold();
   while (true) {
     if (stop && stop()) return Ended(OfOutcome(ClusterContact::Outcome::kStopped), events);
     const int64_t stepEnd = std::min(deadline, MonotonicNs() + kStepMs * 1000000);
@@ -155,10 +168,8 @@ MetadataReading ReadClusterMetadata(const MetadataRequest& request, ClientEvents
                                     const std::function<bool()>& stop) {
   MetadataReading reading;
   std::unique_ptr<rd_kafka_conf_t, ClientRelease> conf(rd_kafka_conf_new());
-  std::vector<std::string> properties{"allow.auto.create.topics=false"};
-  properties.insert(properties.end(), request.properties.begin(), request.properties.end());
   reading.setupFailed = true;
-  if (!Configure(conf.get(), request.brokers, properties, reading.failure)) return reading;
+  if (!Configure(conf.get(), request.brokers, request.properties, reading.failure)) return reading;
   RouteEvents<&EventsOfClient>(conf.get(), events);
   rd_kafka_conf_set_opaque(conf.get(), &events);
   char error[512];
@@ -168,16 +179,13 @@ MetadataReading ReadClusterMetadata(const MetadataRequest& request, ClientEvents
     return reading;
   }
   conf.release();  // rd_kafka_new took it
-  std::unique_ptr<rd_kafka_topic_t, ClientRelease> topic;
-  if (!request.topic.empty()) {
-    topic.reset(rd_kafka_topic_new(client.get(), request.topic.c_str(), nullptr));
-    if (topic == nullptr) {
-      reading.failure = {SetupFailure::Step::kTopic, request.topic, rd_kafka_err2str(rd_kafka_last_error())};
-      return reading;
-    }
-  }
   reading.setupFailed = false;
-  reading.contact = ContactCluster(client.get(), topic.get(), events, request.timeoutMs, stop);
+  // Every topic is asked for and the one wanted picked out here: a request naming a topic may
+  // have the cluster create it, whatever allow.auto.create.topics says (the mock cluster does).
+  reading.contact = ContactCluster(client.get(), nullptr, events, request.timeoutMs, stop);
+  if (!request.topic.empty() && reading.contact.outcome == ClusterContact::Outcome::kAnswered) {
+    reading.contact = OnlyTopic(std::move(reading.contact), request.topic);
+  }
   return reading;
 }
 

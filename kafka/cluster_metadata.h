@@ -77,9 +77,10 @@ struct MetadataRequest {
   uint64_t timeoutMs = 10000;
 };
 
-// Makes a client that only reads metadata (it never creates a topic: allow.auto.create.topics is
-// false unless a setting says otherwise), contacts the cluster and closes the client. Refused
-// settings: `failure` set and the outcome kUnreachable with `setupFailed` true.
+// Makes a client that only reads metadata, contacts the cluster for every topic (so that asking
+// for a topic never has the cluster create it) and closes the client. With a topic, the metadata
+// keeps that topic alone, and a cluster without it ends as kUnknownTopic. Refused settings:
+// `setupFailed` true, with `failure` saying why.
 struct MetadataReading {
   bool setupFailed = false;
   SetupFailure failure;

@@ -16,6 +16,7 @@
 namespace Kafka {
 
 static_assert(Error(RD_KAFKA_RESP_ERR__QUEUE_FULL).IsQueueFull());
+static_assert(Error(RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART).IsUnknownTopic());
 
 const char* LibraryVersion() {
   return rd_kafka_version_str();

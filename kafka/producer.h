@@ -39,6 +39,8 @@ class Error {
   constexpr int Code() const { return code_; }
   // The queue was full: the message was not taken and may be handed over again later.
   constexpr bool IsQueueFull() const { return code_ == kQueueFullCode; }
+  // The cluster has no such topic or partition.
+  constexpr bool IsUnknownTopic() const { return code_ == kUnknownTopicCode; }
   // librdkafka's text for the code.
   const char* Text() const;
   // librdkafka's name for the code, e.g. "MSG_TIMED_OUT" (a leading '_' marks a client-side error).
@@ -46,6 +48,7 @@ class Error {
 
  private:
   static constexpr int kQueueFullCode = -184;  // RD_KAFKA_RESP_ERR__QUEUE_FULL
+  static constexpr int kUnknownTopicCode = 3;  // RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART
   int code_ = 0;
 };
 

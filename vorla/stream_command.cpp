@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vorla/contact_options.h"
 #include "vorla/named_option.h"
 #include "vorla/option_names.h"
 
@@ -80,6 +81,7 @@ CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
                       "Start the schedule at this time (epoch milliseconds or ISO 8601, within 7 days of now) "
                       "so that instances started apart stay aligned; with --live, the time the first row "
                       "happens (default: now)");
+  AddContactOptions(*command, options.connectTimeoutMs, options.verbose);
   return command;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kafka/client_events.h"
 #include "kafka/producer.h"
 #include "vorla/common/failure.h"
 #include "vorla/stream/message_sink.h"
@@ -12,13 +13,17 @@
 namespace Vorla {
 
 struct Destination {
-  std::unique_ptr<Kafka::Producer> producer;  // none for a dry run
+  // Declared before the producer, which routes its log lines and error events here to its end.
+  std::unique_ptr<Kafka::ClientEvents> events;  // none for a dry run
+  std::unique_ptr<Kafka::Producer> producer;    // none for a dry run
   std::unique_ptr<MessageSink> sink;          // hands messages to the producer, or writes them out
 };
 
-// Makes the destination the options name; its sink stops waiting for room in the producer's
-// queue on a stop request (stop_signals.h). A failure is bad usage of the option the producer
-// refused, or (status 1) says why the producer could not be made at all.
+// Makes the destination the options name and, for a producer, waits until the cluster answers
+// with the topic (cluster_contact.h), within --connect-timeout; its sink stops waiting for room in
+// the producer's queue on a stop request (stop_signals.h). A failure is bad usage of the option
+// the producer refused, or (status 1) says why the producer could not be made at all or why the
+// cluster could not be used; nothing was sent then.
 Status OpenDestination(const StreamOptions& options, Destination& out);
 
 }  // namespace Vorla

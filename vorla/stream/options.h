@@ -37,6 +37,8 @@ struct StreamOptions {
   RowFormat::Format format = RowFormat::Format::kMessages;  // the payload of each row
   std::vector<std::string> properties;  // librdkafka settings as "name=value"
   uint64_t flushTimeoutMs = 10000;      // wait for outstanding deliveries at the end
+  uint64_t connectTimeoutMs = 10000;    // the longest wait for the cluster's first answer
+  bool verbose = false;                 // librdkafka's own log lines instead of vorla's
   std::string instance;                 // "I/N": send instance I's share of N; empty: $VORLA_INSTANCE or all
   std::string startAt;                  // the schedule's start, epoch ms or ISO 8601; empty: now
 };
