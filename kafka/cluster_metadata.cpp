@@ -63,7 +63,7 @@ bool TopicIsMissing(Error error) {
 }
 
 // One answer of the cluster about `topic` (null: every topic), judged: the contact's end, or none
-// to ask again (the topic has no partitions or no leader yet).
+// to ask again (the topic is still being made: no partitions yet, or LEADER_NOT_AVAILABLE).
 std::optional<ClusterContact> Judge(ClusterMetadata metadata, bool oneTopic) {
   using Outcome = ClusterContact::Outcome;
   ClusterContact contact;
@@ -76,9 +76,9 @@ std::optional<ClusterContact> Judge(ClusterMetadata metadata, bool oneTopic) {
     contact.topicError = topics[0].error;
     return contact;
   }
-  const bool ready = topics.size() == 1 && topics[0].error.IsNone() && !topics[0].partitions.empty() &&
-                     std::all_of(topics[0].partitions.begin(), topics[0].partitions.end(),
-                                 [](const PartitionMetadata& p) { return p.leader >= 0; });
+  // A partition without a leader is the cluster's business while it runs, as it is mid-run: the
+  // producer's messages to it wait. A topic without partitions is still being made.
+  const bool ready = topics.size() == 1 && topics[0].error.IsNone() && !topics[0].partitions.empty();
   if (ready) return contact;
   return std::nullopt;
 }

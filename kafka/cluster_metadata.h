@@ -63,8 +63,8 @@ struct ClusterContact {
 // Asks `client` for the metadata of `topic` (null: every topic) in steps of at most 200 ms until
 // `timeoutMs` passes, serving error events into `events` between steps; stops at once on a
 // refusal `events` records or when `stop` (when given) says so. A topic the cluster says it does
-// not have, or may not be told of, ends the contact; one it is still making (no leader yet) is
-// asked for again until the deadline, then taken as it is.
+// not have, or may not be told of, ends the contact; one it is still making (no partitions yet,
+// or LEADER_NOT_AVAILABLE) is asked for again until the deadline, then taken as it is.
 ClusterContact ContactCluster(rd_kafka_s* client, rd_kafka_topic_s* topic, ClientEvents& events,
                               uint64_t timeoutMs, const std::function<bool()>& stop);
 
