@@ -693,23 +693,32 @@ class ReplayTest(BrokerTest):
                 self.assertIn(reason, lines[0])
 
 
-class FailingBrokerTest(VorlaTest):
-    def test_unreachable_broker_gives_failures_and_non_zero_exit(self):
-        table = self.make_table()
-        done = subprocess.run([harness.program("vorla"), "stream", table, "--brokers", "127.0.0.1:1",
-                               "--count", "3", "--interval", "0", "-X", "message.timeout.ms=1500",
-                               "--flush-timeout", "8000"], capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertIn(b"sent 3, delivered 0, failed 3, undelivered 0", done.stderr)
-        self.assertIn(b"failed by error: _MSG_TIMED_OUT 3\n", done.stderr)
+class FailingBrokerTest(BrokerTest):
+    """A broker that goes down once the run has reached it: the run's schedule starts later
+    (--start-at), after the broker is down, so that every message meets the fault."""
+
+    def stream_into_a_downed_broker(self, *args):
+        start_at = int(time.time() * 1000) + 1500
+        proc = subprocess.Popen([harness.program("vorla"), "stream", self.make_table(), "--brokers",
+                                 self.broker.address, "--start-at", str(start_at), *args], stderr=subprocess.PIPE)
+        self.addCleanup(harness.stop_process, proc, signal.SIGKILL)
+        time.sleep(0.7)  # the first contact takes milliseconds
+        self.assertEqual(self.broker.command("down 1"), "ok down 1")
+        return proc
+
+    def test_messages_that_cannot_be_delivered_fail_and_the_exit_status_says_so(self):
+        proc = self.stream_into_a_downed_broker("--count", "3", "--interval", "0", "-X", "message.timeout.ms=1500",
+                                                "--flush-timeout", "8000")
+        _, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertIn(b"sent 3, delivered 0, failed 3, undelivered 0", err)
+        self.assertIn(b"failed by error: _MSG_TIMED_OUT 3\n", err)
 
     def test_a_second_interrupt_ends_the_wait_for_deliveries(self):
         # Nothing can be delivered: the first SIGINT stops the sending and starts the (long) wait
         # for deliveries, the second ends it; what is left is counted as undelivered.
-        proc = subprocess.Popen([harness.program("vorla"), "stream", self.make_table(), "--brokers", "127.0.0.1:1",
-                                 "--interval", "10", "--flush-timeout", "60000"], stderr=subprocess.PIPE)
-        self.addCleanup(harness.stop_process, proc, signal.SIGKILL)
-        time.sleep(1.0)
+        proc = self.stream_into_a_downed_broker("--interval", "10", "--flush-timeout", "60000")
+        time.sleep(1.8)
         proc.send_signal(signal.SIGINT)
         time.sleep(1.0)
         self.assertIsNone(proc.poll(), "the first SIGINT must leave the wait for deliveries running")

@@ -179,9 +179,10 @@ class PrecedenceTest(SettingsTest):
             self.stream("over.brokers", "-F", config, "--brokers", DEAD, "-X", f"bootstrap.servers={self.broker.address}"),
             "over.brokers")
         # And the other way round, nothing arrives: the dead broker named last wins.
-        done = self.stream("dead.last", "-F", config, "-X", f"bootstrap.servers={DEAD}")
+        done = self.stream("dead.last", "-F", config, "-X", f"bootstrap.servers={DEAD}", "--connect-timeout", "1000")
         self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertIn(b"delivered 0, failed 5", done.stderr)
+        self.assertEqual(done.stderr, f"vorla stream: cannot reach the cluster at {DEAD} within 1000 ms: "
+                                      "connect failed: Connection refused\n".encode())
 
     def test_the_variable_then_the_home_folder_name_the_file(self):
         live = self.write("live.conf", f"bootstrap.servers={self.broker.address}\n")

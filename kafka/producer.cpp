@@ -9,12 +9,14 @@
 #include <ctime>
 #include <random>
 
-#include "kafka/secret_settings.h"
+#include "kafka/client_config.h"
+#include "kafka/cluster_metadata.h"
 #include "util/clock.h"
 
 namespace Kafka {
 
 static_assert(Error(RD_KAFKA_RESP_ERR__QUEUE_FULL).IsQueueFull());
+static_assert(Error(RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART).IsUnknownTopic());
 
 const char* LibraryVersion() {
   return rd_kafka_version_str();
@@ -34,32 +36,6 @@ struct ConfRelease {
   void operator()(rd_kafka_conf_t* conf) const { rd_kafka_conf_destroy(conf); }
 };
 using ConfHandle = std::unique_ptr<rd_kafka_conf_t, ConfRelease>;
-
-// Applies "bootstrap.servers" and then every setting, in order. False at the first one refused,
-// with `failure` naming it.
-bool Configure(rd_kafka_conf_t* conf, const ProducerSettings& settings, SetupFailure& failure) {
-  char error[512];
-  if (rd_kafka_conf_set(conf, "bootstrap.servers", settings.brokers.c_str(), error, sizeof error) !=
-      RD_KAFKA_CONF_OK) {
-    failure = {SetupFailure::Step::kBrokers, settings.brokers, error};
-    return false;
-  }
-  for (size_t i = 0; i < settings.properties.size(); ++i) {
-    const std::string& property = settings.properties[i];
-    const size_t equals = property.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      failure = {SetupFailure::Step::kProperty, ShownSetting(property), "expected property=value", i};
-      return false;
-    }
-    const std::string name = property.substr(0, equals);
-    const std::string value = property.substr(equals + 1);
-    if (rd_kafka_conf_set(conf, name.c_str(), value.c_str(), error, sizeof error) != RD_KAFKA_CONF_OK) {
-      failure = {SetupFailure::Step::kProperty, ShownSetting(property), RedactedIn(error, name, value), i};
-      return false;
-    }
-  }
-  return true;
-}
 
 uint64_t ConfiguredNumber(const rd_kafka_conf_t* conf, const char* name) {
   char value[64];
@@ -101,8 +77,10 @@ void Producer::HandleRelease::operator()(rd_kafka_topic_t* handle) const {
 
 std::unique_ptr<Producer> Producer::Create(const ProducerSettings& settings, SetupFailure& failure) {
   ConfHandle conf(rd_kafka_conf_new());
-  if (!Configure(conf.get(), settings, failure)) return nullptr;
+  if (!Configure(conf.get(), settings.brokers, settings.properties, failure)) return nullptr;
   std::unique_ptr<Producer> producer(new Producer());
+  producer->events_ = settings.events;
+  if (settings.events != nullptr) RouteEvents<&Producer::EventsOf>(conf.get(), *settings.events);
   producer->limits_ = {ConfiguredNumber(conf.get(), "queue.buffering.max.messages"),
                        ConfiguredNumber(conf.get(), "queue.buffering.max.kbytes") * 1024};
   const auto linger = static_cast<int64_t>(ConfiguredNumber(conf.get(), "sticky.partitioning.linger.ms"));
@@ -131,6 +109,14 @@ std::unique_ptr<Producer> Producer::Create(const ProducerSettings& settings, Set
 }
 
 Producer::~Producer() = default;
+
+ClientEvents* Producer::EventsOf(const rd_kafka_t* handle) {
+  return static_cast<Producer*>(rd_kafka_opaque(handle))->events_;
+}
+
+ClusterContact Producer::Contact(uint64_t timeoutMs, const std::function<bool()>& stop) {
+  return ContactCluster(producer_.get(), topic_.get(), *events_, timeoutMs, stop);
+}
 
 void Producer::OnDelivery(rd_kafka_t*, const rd_kafka_message_t* message, void* opaque) {
   auto* producer = static_cast<Producer*>(opaque);

@@ -23,6 +23,9 @@ struct rd_kafka_message_s;
 
 namespace Kafka {
 
+class ClientEvents;
+struct ClusterContact;
+
 // The version of the librdkafka the program runs with, e.g. "2.0.2".
 const char* LibraryVersion();
 
@@ -36,6 +39,8 @@ class Error {
   constexpr int Code() const { return code_; }
   // The queue was full: the message was not taken and may be handed over again later.
   constexpr bool IsQueueFull() const { return code_ == kQueueFullCode; }
+  // The cluster has no such topic or partition.
+  constexpr bool IsUnknownTopic() const { return code_ == kUnknownTopicCode; }
   // librdkafka's text for the code.
   const char* Text() const;
   // librdkafka's name for the code, e.g. "MSG_TIMED_OUT" (a leading '_' marks a client-side error).
@@ -43,15 +48,19 @@ class Error {
 
  private:
   static constexpr int kQueueFullCode = -184;  // RD_KAFKA_RESP_ERR__QUEUE_FULL
+  static constexpr int kUnknownTopicCode = 3;  // RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART
   int code_ = 0;
 };
 
 // What makes a producer: the bootstrap servers, librdkafka settings as "name=value" applied in
-// order after them (a later one overrides an earlier one), and the one topic it produces to.
+// order after them (a later one overrides an earlier one), and the one topic it produces to;
+// optionally where its log lines and error events go (see client_events.h), which must then
+// outlive the producer. Without it, librdkafka writes its own log lines.
 struct ProducerSettings {
   std::string brokers;
   std::vector<std::string> properties;
   std::string topic;
+  ClientEvents* events = nullptr;
 };
 
 // Why a producer could not be made.
@@ -161,6 +170,11 @@ class Producer {
 
   const ProducerCounts& Counts() const { return counts_; }
 
+  // Asks the cluster for the topic until it answers, refuses the producer, says it has no such
+  // topic, `timeoutMs` passes or `stop` says so (see ContactCluster in cluster_metadata.h).
+  // REQUIRES: the producer was made with `events`.
+  ClusterContact Contact(uint64_t timeoutMs, const std::function<bool()>& stop);
+
   // Calls `observer` with each delivery report as it is served (inside Poll and the waits), after
   // it is counted; none to stop. Reports served by one Poll(0) share its start as their time.
   void ObserveDeliveries(std::function<void(const DeliveryReport&)> observer) { observer_ = std::move(observer); }
@@ -179,6 +193,7 @@ class Producer {
   };
 
   Producer() = default;
+  static ClientEvents* EventsOf(const rd_kafka_s* handle);
   static void OnDelivery(rd_kafka_s* handle, const rd_kafka_message_s* message, void* opaque);
   void CountHandedOver(const Message& message, Error error);
   // The partition of a batch of keyless messages handed over at `nowNs`, or kAnyPartition.
@@ -190,6 +205,7 @@ class Producer {
   // counts must outlive the handles' release. The topic is released before the producer.
   ProducerCounts counts_;
   std::function<void(const DeliveryReport&)> observer_;
+  ClientEvents* events_ = nullptr;  // borrowed; may be null
   int64_t pollStartNs_ = 0;  // while Poll(0) serves reports: when it started; otherwise 0
   uint64_t acceptedBytes_ = 0;  // payload and key bytes of the accepted messages
   uint64_t settledBytes_ = 0;   // those of the settled ones

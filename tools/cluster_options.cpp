@@ -22,17 +22,23 @@ std::optional<int> OptionNumber(std::string_view option, std::string_view value,
   return static_cast<int>(*number);
 }
 
-// Appends `name` to the topics unless it is invalid or already there.
-bool AddTopic(const std::string& name, ClusterOptions& options, std::string& error) {
+bool Named(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Appends `name` to `to` (the topics or the missing ones) unless it is invalid or already named
+// in either list.
+bool AddTopic(const std::string& name, std::vector<std::string>& to, const ClusterOptions& options,
+              std::string& error) {
   if (!IsValidTopicName(name)) {
     error = "topic '" + name + "': a topic name is 1 to 249 characters of A-Z a-z 0-9 . _ -";
     return false;
   }
-  if (std::find(options.topics.begin(), options.topics.end(), name) != options.topics.end()) {
+  if (Named(options.topics, name) || Named(options.missingTopics, name)) {
     error = "topic '" + name + "' is given twice";
     return false;
   }
-  options.topics.push_back(name);
+  to.push_back(name);
   return true;
 }
 
@@ -59,7 +65,7 @@ ClusterOptionsResult ParseClusterOptions(const std::vector<std::string>& args) {
         return result;
       }
       have_positional = true;
-      if (!AddTopic(arg, options, error)) return result;
+      if (!AddTopic(arg, options.topics, options, error)) return result;
       continue;
     }
     // --option VALUE or --option=VALUE.
@@ -76,7 +82,9 @@ ClusterOptionsResult ParseClusterOptions(const std::vector<std::string>& args) {
     }
     std::optional<int> number;
     if (option == "--topic") {
-      if (!AddTopic(value, options, error)) return result;
+      if (!AddTopic(value, options.topics, options, error)) return result;
+    } else if (option == "--missing-topic") {
+      if (!AddTopic(value, options.missingTopics, options, error)) return result;
     } else if (option == "--brokers") {
       if (!(number = OptionNumber(option, value, kMaxBrokers, error))) return result;
       options.brokers = *number;

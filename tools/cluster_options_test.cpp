@@ -13,6 +13,7 @@ struct GoodCase {
   std::vector<std::string> args;
   int brokers, partitions, replication;
   std::vector<std::string> topics;
+  std::vector<std::string> missing = {};
 };
 
 TEST(ClusterOptionsTest, AcceptsTheOptionsAndTheOldPositionalTopic) {
@@ -24,6 +25,8 @@ TEST(ClusterOptionsTest, AcceptsTheOptionsAndTheOldPositionalTopic) {
       {{"--brokers=2", "--replication=2", "--partitions=1000"}, 2, 1000, 2, {def}},
       {{"--topic", "a", "--topic=b.c_d-e", "pos"}, 1, 1, 1, {"a", "b.c_d-e", "pos"}},
       {{"pos", "--topic", "a", "--brokers", "64"}, 64, 1, 1, {"pos", "a"}},
+      {{"--missing-topic", "gone", "--missing-topic=gone.too"}, 1, 1, 1, {def}, {"gone", "gone.too"}},
+      {{"--topic", "a", "--missing-topic", "b"}, 1, 1, 1, {"a"}, {"b"}},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -33,6 +36,7 @@ TEST(ClusterOptionsTest, AcceptsTheOptionsAndTheOldPositionalTopic) {
     EXPECT_EQ(r.options.partitions, c.partitions);
     EXPECT_EQ(r.options.replication, c.replication);
     EXPECT_EQ(r.options.topics, c.topics);
+    EXPECT_EQ(r.options.missingTopics, c.missing);
   }
 }
 
@@ -56,6 +60,11 @@ TEST(ClusterOptionsTest, RejectsBadOptionsWithAReason) {
       {"--topic", std::string(250, 'x')},
       {"--topic", "a", "a"},                 // the same topic twice
       {"one", "two"},                        // two positional topics
+      {"--missing-topic"},
+      {"--missing-topic", "a b"},
+      {"--missing-topic", "a", "--missing-topic", "a"},
+      {"--topic", "a", "--missing-topic", "a"},  // served and missing at once
+      {"--missing-topic", "a", "a"},
       {"--bogus", "1"},
   };
   for (const std::vector<std::string>& args : cases) {

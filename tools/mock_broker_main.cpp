@@ -3,9 +3,12 @@
 // and runs until SIGTERM or SIGINT. By default one broker and one partition, so that messages
 // keep their order.
 //
-//   mock_broker [--brokers N] [--partitions P] [--replication R] [--topic NAME]... [topic]
+//   mock_broker [--brokers N] [--partitions P] [--replication R] [--topic NAME]...
+//               [--missing-topic NAME]... [topic]
 //
-// N brokers (ids 1..N); every topic gets P partitions of R replicas (R <= N). Bad options: a
+// N brokers (ids 1..N); every topic gets P partitions of R replicas (R <= N). The mock creates
+// a topic a client asks for that it does not have, with 4 partitions, except each missing topic,
+// which it answers as unknown (UNKNOWN_TOPIC_OR_PART). Bad options: a
 // message on stderr, exit status 2. librdkafka 2.0.2's mock takes R but lists min(3, N)
 // replicas for every partition whatever R is.
 //
@@ -71,7 +74,7 @@ ClientHandle NewHostClient() {
   return ClientHandle(client);
 }
 
-// Creates every topic of `options`; false, with the reason printed, when the mock refuses one.
+// Creates every topic of `options` and marks the missing ones; false, with the reason printed, when the mock refuses one.
 bool CreateTopics(rd_kafka_mock_cluster_t* cluster, const ClusterOptions& options) {
   for (const std::string& topic : options.topics) {
     const rd_kafka_resp_err_t err =
@@ -81,6 +84,9 @@ bool CreateTopics(rd_kafka_mock_cluster_t* cluster, const ClusterOptions& option
                    rd_kafka_err2str(err));
       return false;
     }
+  }
+  for (const std::string& topic : options.missingTopics) {
+    rd_kafka_mock_topic_set_error(cluster, topic.c_str(), RD_KAFKA_RESP_ERR_UNKNOWN_TOPIC_OR_PART);
   }
   return true;
 }
@@ -93,7 +99,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mock_broker: %s\n", parsed.error.c_str());
     std::fprintf(stderr,
                  "usage: mock_broker [--brokers N] [--partitions P] [--replication R] "
-                 "[--topic NAME]... [topic]\n");
+                 "[--topic NAME]... [--missing-topic NAME]... [topic]\n");
     return 2;
   }
   const ClusterOptions& options = parsed.options;

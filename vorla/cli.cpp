@@ -17,6 +17,7 @@
 #include "vorla/export.h"
 #include "vorla/import_command.h"
 #include "vorla/inspect.h"
+#include "vorla/metadata_command.h"
 #include "vorla/named_option.h"
 #include "vorla/option_names.h"
 #include "vorla/stream_command.h"
@@ -74,11 +75,13 @@ int RunVorla(int argc, char** argv) {
   HeadOptions head;
   ExportOptions exportOptions;
   StreamOptions stream;
+  MetadataOptions metadata;
   CLI::App* importCommand = AddImportCommand(app, import);
   CLI::App* infoCommand = AddInfoCommand(app, infoPath);
   CLI::App* headCommand = AddHeadCommand(app, head);
   CLI::App* exportCommand = AddExportCommand(app, exportOptions);
   CLI::App* streamCommand = AddStreamCommand(app, stream);
+  CLI::App* metadataCommand = AddMetadataCommand(app, metadata);
 
   try {
     app.parse(argc, argv);
@@ -96,6 +99,7 @@ int RunVorla(int argc, char** argv) {
   if (*headCommand) return Guarded("head", [&] { return RunHead(head); });
   if (*exportCommand) return Guarded("export", [&] { return RunExport(exportOptions); });
   if (*streamCommand) return Guarded("stream", [&] { return RunStream(stream); });
+  if (*metadataCommand) return Guarded("metadata", [&] { return RunMetadata(metadata); });
   return kExitBadUsage;  // not reached: one subcommand is required
 }
 

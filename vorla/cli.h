@@ -1,4 +1,4 @@
-// The command line of vorla: `vorla <import|info|head|export|stream> ...`, parsed with CLI11.
+// The command line of vorla: `vorla <import|info|head|export|stream|metadata> ...`, parsed with CLI11.
 #pragma once
 
 namespace Vorla {

@@ -21,9 +21,7 @@ void AddConnectOptions(CLI::App& command, ConnectOptions& options) {
       .add_option_function<std::string>(
           "-X", [&options](const std::string& property) { options.properties.push_back(property); },
           "librdkafka setting property=value over the settings file and --brokers (repeatable; a value "
-          "${env:NAME} or ${file:PATH} is read from there). The producer is idempotent by default "
-          "(enable.idempotence=true: acks from all in-sync replicas, retries without duplicates, order "
-          "kept per partition); -X enable.idempotence=false or -X acks=0|1 turns it off")
+          "${env:NAME} or ${file:PATH} is read from there)")
       ->trigger_on_parse()
       ->allow_extra_args(false);
   command
@@ -34,6 +32,12 @@ void AddConnectOptions(CLI::App& command, ConnectOptions& options) {
           "among the -X)")
       ->check(CLI::IsMember({"none", "gzip", "snappy", "lz4", "zstd"}))
       ->trigger_on_parse();
+  command.add_option("--connect-timeout", options.connectTimeoutMs,
+                     "Milliseconds to wait for the cluster's first answer before giving up with the reason "
+                     "(default 10000)");
+  command.add_flag("--verbose", options.verbose,
+                   "Show librdkafka's own log lines as they are, instead of one vorla line per problem with "
+                   "repeats folded");
 }
 
 }  // namespace Vorla

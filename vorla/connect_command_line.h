@@ -1,5 +1,5 @@
-// The options of every subcommand that reaches a cluster: -b/--brokers, -F/--config, -X and
-// -z/--compression.
+// The options of every subcommand that reaches a cluster: -b/--brokers, -F/--config, -X,
+// -z/--compression, --connect-timeout and --verbose.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -74,6 +74,10 @@ CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
                       "Start the schedule at this time (epoch milliseconds or ISO 8601, within 7 days of now) "
                       "so that instances started apart stay aligned; with --live, the time the first row "
                       "happens (default: now)");
+  command->footer(
+      "The producer is idempotent by default (enable.idempotence=true: acks from all in-sync replicas, "
+      "retries without duplicates, order kept per partition); -X enable.idempotence=false or -X acks=0|1 "
+      "turns it off.");
   return command;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "kafka/defaults.h"
 #include "kafka/secret_settings.h"
 #include "kafka/setting_check.h"
 #include "vorla/connect/java_settings.h"
@@ -81,6 +82,20 @@ Status LoadClusterSettings(const ConnectOptions& options, const ReferenceSource&
     if (Status taken = LoadProperty(given, source, out); !taken) return taken;
   }
   return CheckSettings(out.settings);
+}
+
+std::string BootstrapServers(const std::vector<Setting>& settings) {
+  for (auto setting = settings.rbegin(); setting != settings.rend(); ++setting) {
+    if (setting->name == "bootstrap.servers") return setting->value;
+  }
+  return KafkaDefaults::kBrokers;
+}
+
+std::vector<std::string> LibrarySettings(const std::vector<Setting>& settings) {
+  std::vector<std::string> properties;
+  properties.reserve(settings.size());
+  for (const Setting& setting : settings) properties.push_back(setting.name + "=" + setting.value);
+  return properties;
 }
 
 }  // namespace Vorla

@@ -28,4 +28,10 @@ struct ClusterSettings {
 // shows in it.
 Status LoadClusterSettings(const ConnectOptions& options, const ReferenceSource& source, ClusterSettings& out);
 
+// The bootstrap servers `settings` name last, else the built-in ones (kafka/defaults.h).
+std::string BootstrapServers(const std::vector<Setting>& settings);
+
+// Each setting as "name=value", in order, as a librdkafka client takes them.
+std::vector<std::string> LibrarySettings(const std::vector<Setting>& settings);
+
 }  // namespace Vorla

@@ -70,6 +70,8 @@ Status Publish(const StreamOptions& options, const ClusterSettings& cluster, con
   std::optional<EncodedRows> stored;
   if (KeepsEncodedRows(plan, table)) stored.emplace(kReuseBytes);
   Destination destination;
+  // Caught before the destination opens, so that a stop request also ends the wait for the cluster.
+  CatchStopSignals();
   if (Status opened = OpenDestination(options, ProducerProperties(options, cluster.settings), destination);
       !opened) {
     return opened;
@@ -80,7 +82,6 @@ Status Publish(const StreamOptions& options, const ClusterSettings& cluster, con
   const RunSchedule schedule = StartSchedule(plan);
   StreamStats& stats = result.stats.emplace(std::max(schedule.startNs, AppCore::Tools::MonotonicNs()));
   if (destination.producer != nullptr) ObserveDeliveries(*destination.producer, stats);
-  CatchStopSignals();
   SendLoop loop({plan, table, *destination.sink, stored ? &*stored : nullptr, schedule, stats});
   result.sent = loop.Run();
   if (destination.producer != nullptr) destination.producer->ObserveDeliveries(nullptr);
