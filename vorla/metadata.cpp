@@ -43,7 +43,11 @@ std::string Answerer(const Kafka::ClusterMetadata& metadata) {
       return "broker " + std::to_string(broker.id) + " at " + broker.host + ":" + std::to_string(broker.port);
     }
   }
-  return "broker " + metadata.answeredName;
+  // A bootstrap connection answered: librdkafka names it "ssl://host:port/bootstrap".
+  std::string_view name = metadata.answeredName;
+  if (const size_t scheme = name.find("://"); scheme != std::string_view::npos) name.remove_prefix(scheme + 3);
+  name = name.substr(0, name.rfind('/'));
+  return "bootstrap broker " + std::string(name);
 }
 
 std::string JsonIds(const std::vector<int32_t>& ids) {

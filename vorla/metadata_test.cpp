@@ -32,12 +32,13 @@ TEST(MetadataTest, TextNamesTheAnswererTheBrokersAndEachPartition) {
             "    partition 1, leader none, replicas: 2,1, isrs: 1: Broker: Leader not available\n"
             "  topic \"gone\" with 0 partitions: Broker: Unknown topic or partition\n");
   Kafka::ClusterMetadata lone;
-  lone.answeredBy = 7;
-  lone.answeredName = "h:1/7";
+  // Answered by a bootstrap connection, whose id is no broker's.
+  lone.answeredBy = -1;
+  lone.answeredName = "ssl://h:1/bootstrap";
   lone.brokers = {{3, "h", 2}};
   lone.topics = {{"one", Kafka::Error(), {{0, 3, {3}, {3}, Kafka::Error()}}}};
   EXPECT_EQ(MetadataText(lone),
-            "metadata from broker h:1/7, controller unknown\n"
+            "metadata from bootstrap broker h:1, controller unknown\n"
             "1 broker:\n"
             "  broker 3 at h:2\n"
             "1 topic:\n"
