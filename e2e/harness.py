@@ -7,9 +7,11 @@ Messages are read back with kcat and with python3-kafka, a client independent of
 """
 
 import os
+import queue
 import signal
 import socket
 import subprocess
+import threading
 import time
 import warnings
 
@@ -308,10 +310,15 @@ class TlsCluster:
         self.process = subprocess.Popen(["bash", script, "--build", build_dir(), *tls, *self.args],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True)
+        # The script prints its lines in a burst: a reader thread takes them as they come, since
+        # waiting on the pipe itself would miss lines already in the reader's buffer.
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(line) for line in self.process.stdout], daemon=True).start()
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
-            line = _readline_with_timeout(self.process, deadline - time.monotonic())
-            if not line:
+            try:
+                line = lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
                 break
             self.lines.append(line.rstrip("\n"))
             if line.startswith("broker: mock cluster pid"):
@@ -335,5 +342,4 @@ class TlsCluster:
         if self.process is not None:
             stop_process(self.process)
             self.process.stdin.close()
-            self.process.stdout.close()
             self.process = None

@@ -29,7 +29,10 @@ void ClientEvents::Error(int code, std::string_view reason) {
   ClientProblem problem{ClassifyError(code, reason), code, RewriteLibraryText(reason)};
   std::lock_guard lock(mutex_);
   const bool refusal = problem.kind == ProblemKind::kAuthentication || problem.kind == ProblemKind::kTls;
-  if (refusal && !refusal_) refusal_ = problem;
+  if (refusal && !refusal_) {
+    refusal_ = problem;
+    refused_.store(true, std::memory_order_relaxed);
+  }
   if (problem.kind != ProblemKind::kAllBrokersDown || !latest_) latest_ = std::move(problem);
 }
 

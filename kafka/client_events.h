@@ -8,8 +8,9 @@
 // until the client is destroyed.
 #pragma once
 
-#include <optional>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,8 @@ class ClientEvents {
 
   // The first authentication or TLS failure met; none so far.
   std::optional<ClientProblem> Refusal() const;
+  // Whether Refusal() has one: cheap, without a lock, for a caller that asks often.
+  bool Refused() const { return refused_.load(std::memory_order_relaxed); }
   // The latest error event, "all brokers are down" only when nothing better was said; none so far.
   std::optional<ClientProblem> LatestProblem() const;
 
@@ -62,6 +65,7 @@ class ClientEvents {
   LogFolder folder_;
   mutable std::mutex mutex_;  // guards the problems below
   std::optional<ClientProblem> refusal_;
+  std::atomic<bool> refused_{false};  // set once refusal_ is
   std::optional<ClientProblem> latest_;
 };
 

@@ -18,16 +18,6 @@ std::string BrokerName(const Kafka::LibraryText& text, const std::string& broker
   return text.broker.empty() ? brokers : text.broker;
 }
 
-Failure Refused(const Kafka::ClientProblem& problem, const std::string& brokers) {
-  const std::string broker = BrokerName(problem.text, brokers);
-  if (problem.kind == Kafka::ProblemKind::kTls) {
-    return Failure("TLS handshake with broker " + broker + " failed",
-                   WithoutLead(problem.text.gist, "TLS handshake failed: "));
-  }
-  return Failure("authentication with broker " + broker + " failed",
-                 WithoutLead(problem.text.gist, "SASL authentication failed: "));
-}
-
 // Why no broker answered: the latest problem, naming its broker unless the bootstrap list is that
 // one broker already.
 std::string Unreached(const Kafka::ClusterContact& contact, const std::string& brokers) {
@@ -37,6 +27,16 @@ std::string Unreached(const Kafka::ClusterContact& contact, const std::string& b
 }
 
 }  // namespace
+
+Failure RefusalFailure(const Kafka::ClientProblem& problem, const std::string& brokers) {
+  const std::string broker = BrokerName(problem.text, brokers);
+  if (problem.kind == Kafka::ProblemKind::kTls) {
+    return Failure("TLS handshake with broker " + broker + " failed",
+                   WithoutLead(problem.text.gist, "TLS handshake failed: "));
+  }
+  return Failure("authentication with broker " + broker + " failed",
+                 WithoutLead(problem.text.gist, "SASL authentication failed: "));
+}
 
 Failure ClientSetupFailed(const Kafka::SetupFailure& failure, const std::vector<Setting>& settings,
                           const std::string& client) {
@@ -63,7 +63,7 @@ Status ContactStatus(const Kafka::ClusterContact& contact, const ContactTarget& 
                          " ms",
                      Unreached(contact, target.brokers));
     case Outcome::kRefused:
-      return Refused(contact.problem, target.brokers);
+      return RefusalFailure(contact.problem, target.brokers);
     case Outcome::kUnknownTopic:
       if (contact.topicError.IsUnknownTopic()) {
         return Failure("", "topic \"" + target.topic + "\" does not exist on the cluster at " + target.brokers);

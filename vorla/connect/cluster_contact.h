@@ -36,4 +36,8 @@ Failure ClientSetupFailed(const Kafka::SetupFailure& failure, const std::vector<
 //   stopped before the cluster at BROKERS answered
 Status ContactStatus(const Kafka::ClusterContact& contact, const ContactTarget& target);
 
+// An authentication or TLS failure of a client of the cluster at `brokers`, at the first contact
+// or later: "TLS handshake with broker B failed: WHY", "authentication with broker B failed: WHY".
+Failure RefusalFailure(const Kafka::ClientProblem& problem, const std::string& brokers);
+
 }  // namespace Vorla

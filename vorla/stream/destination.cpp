@@ -25,7 +25,7 @@ Status OpenDestination(const StreamOptions& options, const std::vector<Setting>&
   if (Status reached = ContactStatus(contact, {BootstrapServers(settings), options.topic, timeoutMs}); !reached) {
     return reached;
   }
-  out.sink = std::make_unique<ProducerSink>(*out.producer, StopRequests());
+  out.sink = std::make_unique<ProducerSink>(*out.producer, StopRequests(), *out.events, BootstrapServers(settings));
   return {};
 }
 

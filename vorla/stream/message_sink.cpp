@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "rowformat/json_string.h"
+#include "vorla/connect/cluster_contact.h"
 
 namespace Vorla {
 
@@ -58,7 +59,7 @@ bool ProducerSink::ProduceOne(const Kafka::Message& message) {
       return true;
     }
     producer_.Poll(10);
-    if (stop_ != 0) return false;
+    if (stop_ != 0 || Refused()) return false;
   }
 }
 
@@ -69,10 +70,14 @@ void ProducerSink::ReportRefusal(Kafka::Error error) {
   std::fprintf(stderr, "vorla stream: cannot produce: %s\n", error.Text());
 }
 
+Failure ProducerSink::Refusal() const {
+  return RefusalFailure(*events_.Refusal(), brokers_);
+}
+
 void ProducerSink::Finish(uint64_t timeoutMs, const std::function<void()>& onStep) {
   // The wait goes in short steps so that a second stop request ends it at once.
   constexpr uint64_t kStepMs = 100;
-  for (uint64_t waited = 0; stop_ < 2 && waited < timeoutMs; waited += kStepMs) {
+  for (uint64_t waited = 0; stop_ < 2 && !Refused() && waited < timeoutMs; waited += kStepMs) {
     if (producer_.WaitForDeliveries(std::min(kStepMs, timeoutMs - waited), onStep)) break;
   }
   // What is still queued after the bounded wait is dropped, so that closing does not wait on it.

@@ -47,7 +47,7 @@ SendOutcome SendLoop::Run() {
   SleepUntil(schedule_.startNs);
   runStartNs_ = MonotonicNs();
   nextReportNs_ = runStartNs_ + kSecondNs;
-  while (!StopRequested() && (plan_.count == 0 || handed_ < plan_.count)) {
+  while (!StopRequested() && !sink_.Refused() && (plan_.count == 0 || handed_ < plan_.count)) {
     const uint64_t rows = WaitForDueRows();
     if (StopRequested()) break;
     const int64_t now = MonotonicNs();
@@ -149,6 +149,8 @@ double SendLoop::SecondsSinceStart() const {
 // counted as such) and sums the run up.
 SendOutcome SendLoop::Settle() {
   SendOutcome outcome;
+  // A cluster that refused the client delivers nothing more: the run ends with why, at once.
+  if (sink_.Refused() && end_) end_ = sink_.Refusal();
   const uint64_t handedOver = sink_.Counts().accepted;
   const int64_t sendingNs = lastSendNs_ - firstSendNs_;
   sink_.Finish(plan_.flushTimeoutMs, [&] {

@@ -38,7 +38,7 @@ struct SendSetup {
 struct SendOutcome {
   StreamTotals totals;
   EventTimeCounts eventTimes;
-  Status end;  // a row with a cell that cannot be read, which ended the run
+  Status end;  // what ended the run early: a row with a cell that cannot be read, a refusal of the cluster
 };
 
 class SendLoop {

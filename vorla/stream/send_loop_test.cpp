@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <librdkafka/rdkafka.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bytestream/byte_stream.h"
+#include "kafka/client_events.h"
 #include "testing/capture.h"
 #include "testing/table_builder.h"
 #include "util/clock.h"
@@ -155,6 +161,44 @@ TEST_F(SendLoopTest, LiveStampsStartAtTheStartAndMoveOnEachPass) {
   // Rows 1 and 2, then rows 0, 1 and 2 moved by the span: 400 ms from the first event time to
   // the latest, plus the median gap of 100 ms.
   EXPECT_EQ(stamps, (std::vector<int64_t>{0, 300, 400, 500, 800}));
+}
+
+// A cluster that refuses the client mid-run (a TLS failure, as librdkafka reports it after a
+// reconnection) can deliver nothing more: the run stops at once with the reason as its end,
+// rather than sending on and then waiting out the flush timeout.
+TEST_F(SendLoopTest, ARefusalOfTheClusterEndsTheRunAtOnceWithItsReason) {
+  Load(TableBuilder(3).Int32("id", {1, 2, 3}));
+  StreamOptions options;
+  options.intervalMs = 10;  // looping without end: only the refusal stops it
+  options.flushTimeoutMs = 60000;
+  StreamPlan plan;
+  ASSERT_TRUE(MakePlan(options, table_, plan));
+  Kafka::ClientEvents events("test: ", false);
+  events.Silence();
+  Kafka::SetupFailure failure;
+  const auto producer = Kafka::Producer::Create({"127.0.0.1:1", {}, "t", &events}, failure);
+  ASSERT_NE(producer, nullptr) << failure.reason;
+  static const volatile std::sig_atomic_t kNoStop = 0;
+  ProducerSink sink(*producer, kNoStop, events, "127.0.0.1:1");
+  StreamStats stats(0);
+  std::thread refusal([&events] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    events.Error(RD_KAFKA_RESP_ERR__SSL,
+                 "ssl://127.0.0.1:1/bootstrap: SSL handshake failed: error:0A000086:SSL routines::certificate "
+                 "verify failed: broker certificate could not be verified (after 5ms in state SSL_HANDSHAKE)");
+  });
+  const int64_t started = AppCore::Tools::MonotonicNs();
+  SendLoop loop({plan, table_, sink, nullptr, StartSchedule(plan), stats});
+  const SendOutcome outcome = loop.Run();
+  const int64_t took = AppCore::Tools::MonotonicNs() - started;
+  refusal.join();
+  EXPECT_GT(outcome.totals.sent, 0u);
+  EXPECT_EQ(outcome.totals.delivered, 0u);
+  EXPECT_LT(took, 10 * kSecond);  // far from the 60 s flush timeout
+  ASSERT_FALSE(outcome.end.Ok());
+  EXPECT_EQ(outcome.end.Error().Message(),
+            "TLS handshake with broker 127.0.0.1:1 failed: certificate verify failed: broker certificate could not be "
+            "verified");
 }
 
 }  // namespace
