@@ -161,6 +161,12 @@ class ClusterTest(unittest.TestCase):
         self.assertGreater(undelivered, 0)
         self.assertEqual(delivered + failed + undelivered, sent)
         self.assertLess(elapsed, 3.0 + 10.0)  # the flush timeout, plus start and close on a loaded machine
+        # The producer library's complaints came as vorla's own lines, each at most once (repeats
+        # are folded into a later "(N more)"), naming the broker that is down.
+        lines = err.splitlines()
+        self.assertTrue(all(line.startswith(b"vorla stream: ") for line in lines), err)
+        self.assertEqual(len(lines), len(set(lines)), err)
+        self.assertRegex(err, rb"vorla stream: broker 127\.0\.0\.1:\d+: connect failed: Connection refused\n")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,10 @@ void ClientEvents::WriteToStandardError(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-void ClientEvents::Log(int, std::string_view, std::string_view text) {
+void ClientEvents::Log(int, std::string_view facility, std::string_view text) {
+  // At its close the library counts the messages it still holds and advises a flush: the caller
+  // has waited for them already and counts them itself, as undelivered.
+  if (facility == "TERMINATE") return;
   folder_.Add(prefix_ + RewriteLibraryText(text).Line());
 }
 
@@ -29,10 +32,12 @@ void ClientEvents::Error(int code, std::string_view reason) {
   ClientProblem problem{ClassifyError(code, reason), code, RewriteLibraryText(reason)};
   std::lock_guard lock(mutex_);
   const bool refusal = problem.kind == ProblemKind::kAuthentication || problem.kind == ProblemKind::kTls;
-  if (refusal && !refusal_) {
-    refusal_ = problem;
-    refused_.store(true, std::memory_order_relaxed);
-  }
+  // A TLS handshake cut off ("SSL handshake failed: Disconnected") is what a plaintext broker
+  // does to a TLS client, but also what a proxy does while the broker behind it restarts: it
+  // ends a first contact, not a run that has reached its cluster.
+  const bool definite = refusal && reason.find("Disconnected") == std::string_view::npos;
+  if (refusal && (!refusal_ || (definite && !Refused()))) refusal_ = problem;
+  if (definite) refused_.store(true, std::memory_order_relaxed);
   if (problem.kind != ProblemKind::kAllBrokersDown || !latest_) latest_ = std::move(problem);
 }
 

@@ -39,14 +39,16 @@ class ClientEvents {
   // Whether log lines are to be routed here (not verbose).
   bool Routed() const { return !verbose_; }
 
-  // A log line of librdkafka (its level, facility and text). Thread-safe.
+  // A log line of librdkafka (its level, facility and text), but for the count of messages still
+  // queued at the client's close (facility TERMINATE), which the caller keeps itself. Thread-safe.
   void Log(int level, std::string_view facility, std::string_view text);
   // An error event of librdkafka. Thread-safe.
   void Error(int code, std::string_view reason);
 
   // The first authentication or TLS failure met; none so far.
   std::optional<ClientProblem> Refusal() const;
-  // Whether Refusal() has one: cheap, without a lock, for a caller that asks often.
+  // Whether a refusal that no retry mends was met (not a TLS handshake cut off), which Refusal()
+  // then holds: cheap, without a lock, for a caller that asks often while it runs.
   bool Refused() const { return refused_.load(std::memory_order_relaxed); }
   // The latest error event, "all brokers are down" only when nothing better was said; none so far.
   std::optional<ClientProblem> LatestProblem() const;
@@ -65,7 +67,7 @@ class ClientEvents {
   LogFolder folder_;
   mutable std::mutex mutex_;  // guards the problems below
   std::optional<ClientProblem> refusal_;
-  std::atomic<bool> refused_{false};  // set once refusal_ is
+  std::atomic<bool> refused_{false};  // set once refusal_ is one that no retry mends
   std::optional<ClientProblem> latest_;
 };
 

@@ -22,6 +22,9 @@ TEST(ClientEventsTest, LogLinesGoOutWithThePrefixRewrittenAndFolded) {
     events.Log(3, "FAIL", std::string(refused).replace(std::string(refused).find("%s"), 2,
                                                         ", 1 identical error(s) suppressed"));
     events.Log(3, "FAIL", std::string(refused).replace(std::string(refused).find("%s"), 2, ""));
+    events.Log(4, "TERMINATE",
+               "[thrd:app]: Producer terminating with 1 message (19 bytes) still in queue or transit: use flush() "
+               "to wait for outstanding message delivery");
   }  // the end sums up the repeats
   // Held back from the start: a client that never reached its cluster says nothing unless its
   // caller lets the lines go.
@@ -53,6 +56,18 @@ TEST(ClientEventsTest, KeepsTheFirstRefusalAndTheLatestTellingProblem) {
   EXPECT_EQ(events.Refusal()->kind, ProblemKind::kTls);
   EXPECT_EQ(events.Refusal()->text.broker, "a:1");
   EXPECT_EQ(events.LatestProblem()->kind, ProblemKind::kAuthentication);
+
+  EXPECT_TRUE(events.Refused());
+
+  // A handshake cut off is a refusal for a first contact, but not one that ends a run; a
+  // definite one after it takes its place.
+  ClientEvents cut("x: ", true);
+  cut.Error(RD_KAFKA_RESP_ERR__TRANSPORT, "ssl://a:1/bootstrap: SSL handshake failed: Disconnected");
+  ASSERT_TRUE(cut.Refusal());
+  EXPECT_FALSE(cut.Refused());
+  cut.Error(RD_KAFKA_RESP_ERR__SSL, "ssl://b:2/2: SSL handshake failed: certificate verify failed");
+  EXPECT_TRUE(cut.Refused());
+  EXPECT_EQ(cut.Refusal()->text.broker, "b:2");
 
   ClientEvents down("x: ", true);
   down.Error(RD_KAFKA_RESP_ERR__ALL_BROKERS_DOWN, "1/1 brokers are down");

@@ -145,7 +145,9 @@ ProblemKind ClassifyError(int code, std::string_view reason) {
     default:
       break;
   }
-  if (Contains(reason, "SASL")) return ProblemKind::kAuthentication;
+  // A connection dropped before the first answer makes the library guess "broker might require
+  // SASL authentication"; that is also what a broker going away looks like, so it is no refusal.
+  if (Contains(reason, "SASL") && !Contains(reason, "might require SASL")) return ProblemKind::kAuthentication;
   if (Contains(reason, "SSL handshake failed") || Contains(reason, "alert certificate required")) {
     return ProblemKind::kTls;
   }

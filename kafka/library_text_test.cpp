@@ -94,6 +94,11 @@ TEST(LibraryTextTest, ClassifiesErrorsByCodeAndReason) {
        ProblemKind::kTls},
       {RD_KAFKA_RESP_ERR__TRANSPORT, "ssl://x:1/bootstrap: SSL handshake failed: Disconnected", ProblemKind::kTls},
       {RD_KAFKA_RESP_ERR__ALL_BROKERS_DOWN, "1/1 brokers are down", ProblemKind::kAllBrokersDown},
+      // A broker that went down: the library's guess at SASL is no refusal.
+      {RD_KAFKA_RESP_ERR__TRANSPORT,
+       "x:1/2: Disconnected: verify that security.protocol is correctly configured, broker might require SASL "
+       "authentication",
+       ProblemKind::kOther},
       {RD_KAFKA_RESP_ERR__TRANSPORT, "x:1/bootstrap: Connect to ipv4#1.2.3.4:1 failed: Connection refused",
        ProblemKind::kOther},
       {RD_KAFKA_RESP_ERR__RESOLVE, "Failed to resolve 'x:1'", ProblemKind::kOther},
