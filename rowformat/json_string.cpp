@@ -6,32 +6,11 @@
 #include <cstring>
 
 #include "rowformat/byte_words.h"
+#include "rowformat/utf8.h"
 
 namespace RowFormat {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of `s` (2 to 4), or 0. Rejects overlong
-// forms, surrogates and code points above U+10FFFF.
-size_t Utf8SequenceLength(std::string_view s) {
-  const auto byte = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  const unsigned char b0 = byte(0);
-  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (b0 == 0xE0 && byte(1) < 0xA0) return 0;   // overlong
-    if (b0 == 0xED && byte(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (b0 == 0xF0 && byte(1) < 0x90) return 0;   // overlong
-    if (b0 == 0xF4 && byte(1) >= 0x90) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
 
 // The bytes a JSON string holds as they are: printable ASCII other than '"' and '\\'.
 constexpr std::array<bool, 256> MakePlainBytes() {
