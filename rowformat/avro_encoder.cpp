@@ -29,8 +29,12 @@ void PutLittleEndian(std::string& out, Bits bits) {
   out.append(bytes, sizeof(Bits));
 }
 
-void PutFloat(std::string& out, float value) { PutLittleEndian(out, std::bit_cast<uint32_t>(value)); }
-void PutDouble(std::string& out, double value) { PutLittleEndian(out, std::bit_cast<uint64_t>(value)); }
+void PutFloat(std::string& out, float value) {
+  PutLittleEndian(out, std::bit_cast<uint32_t>(value));
+}
+void PutDouble(std::string& out, double value) {
+  PutLittleEndian(out, std::bit_cast<uint64_t>(value));
+}
 
 bool PutString(std::string& out, std::string_view text, AvroEncodeFailure::Why& why) {
   if (!IsValidUtf8(text)) {
@@ -54,15 +58,17 @@ bool ReadNumber(std::string_view text, Number& value) {
 AvroEncoder::AvroEncoder(const MiniFrad& table, const AvroSchema& schema)
     : rows_(table.cTile != nullptr ? static_cast<long>(table.NbRows) : 0),
       nsPerUnit_(schema.timeUnit == AvroTimeUnit::kMillis ? 1000000 : 1000) {
-  const size_t columns = std::min({static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size(),
-                                   table.ColTypes.size(), schema.fields.size()});
+  const size_t columns = std::min({static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)),
+                                   table.ColNames.size(), table.ColTypes.size(), schema.fields.size()});
   columns_.reserve(columns);
   for (size_t c = 0; c < columns; ++c) {
-    columns_.push_back({ColumnCells(table, static_cast<long>(c)), schema.fields[c].type, schema.fields[c].nullable});
+    columns_.push_back(
+        {ColumnCells(table, static_cast<long>(c)), schema.fields[c].type, schema.fields[c].nullable});
   }
 }
 
-bool AvroEncoder::Encode(long row, std::string& out, const CellShift& shift, AvroEncodeFailure* failure) const {
+bool AvroEncoder::Encode(long row, std::string& out, const CellShift& shift,
+                         AvroEncodeFailure* failure) const {
   const size_t start = out.size();
   AvroEncodeFailure::Why why = AvroEncodeFailure::Why::kUnreadable;
   size_t col = 0;

@@ -27,11 +27,11 @@ namespace RowFormat {
 // Why a row could not be encoded, and at which column.
 struct AvroEncodeFailure {
   enum class Why {
-    kUnreadable,  // the row lies outside the table, or the text outside the text heap
-    kNotUtf8,     // a text cell is not valid UTF-8, which an Avro string must be
-    kNullInPlain, // a null in a column the schema holds no null for (the table changed)
-    kShiftText,   // the replacement text of a shift does not read as the column's type
-    kTimeRange,   // a date-time moved by a shift leaves the range of nanoseconds in int64
+    kUnreadable,   // the row lies outside the table, or the text outside the text heap
+    kNotUtf8,      // a text cell is not valid UTF-8, which an Avro string must be
+    kNullInPlain,  // a null in a column the schema holds no null for (the table changed)
+    kShiftText,    // the replacement text of a shift does not read as the column's type
+    kTimeRange,    // a date-time moved by a shift leaves the range of nanoseconds in int64
   };
   long column = -1;
   Why why = Why::kUnreadable;
@@ -59,7 +59,8 @@ class AvroEncoder {
     bool nullable;
   };
   // Writes cell (col, row) at the end of `out`; false (and `why`) when it cannot.
-  bool PutCell(size_t col, long row, const CellShift& shift, std::string& out, AvroEncodeFailure::Why& why) const;
+  bool PutCell(size_t col, long row, const CellShift& shift, std::string& out,
+               AvroEncodeFailure::Why& why) const;
   bool PutShiftText(const Column& column, std::string_view text, std::string& out,
                     AvroEncodeFailure::Why& why) const;
 

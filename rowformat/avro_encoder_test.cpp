@@ -171,15 +171,9 @@ TEST_F(AvroEncoderTest, DateTimesBeforeAndAfter1970RoundTowardThePast) {
     std::string millis;
   };
   const Case cases[] = {
-      {0, "00", "00"},
-      {999, "00", "00"},
-      {1000, "02", "00"},
-      {1000000, "d0 0f", "02"},
-      {-1, "01", "01"},
-      {-999, "01", "01"},
-      {-1000, "01", "01"},
-      {-1001, "03", "01"},
-      {-1000001, "d1 0f", "03"},
+      {0, "00", "00"},          {999, "00", "00"},   {1000, "02", "00"},
+      {1000000, "d0 0f", "02"}, {-1, "01", "01"},    {-999, "01", "01"},
+      {-1000, "01", "01"},      {-1001, "03", "01"}, {-1000001, "d1 0f", "03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ns);
@@ -191,13 +185,13 @@ TEST_F(AvroEncoderTest, DateTimesBeforeAndAfter1970RoundTowardThePast) {
 
 TEST_F(AvroEncoderTest, TextThatIsNotUtf8IsRefusedNamingItsColumn) {
   const char* const bad[] = {
-      "\xFF",                     // never in UTF-8
-      "a\x80",                    // a lone continuation byte
-      "\xC0\xAF",                 // overlong '/'
-      "\xED\xA0\x80",             // a surrogate
-      "\xF4\x90\x80\x80",         // above U+10FFFF
-      "\xE4\xB8",                 // cut short
-      "eight ascii then \xC3(",   // found after the eight-byte steps
+      "\xFF",                    // never in UTF-8
+      "a\x80",                   // a lone continuation byte
+      "\xC0\xAF",                // overlong '/'
+      "\xED\xA0\x80",            // a surrogate
+      "\xF4\x90\x80\x80",        // above U+10FFFF
+      "\xE4\xB8",                // cut short
+      "eight ascii then \xC3(",  // found after the eight-byte steps
   };
   for (const char* text : bad) {
     SCOPED_TRACE(Hex(text));
@@ -254,14 +248,23 @@ TEST_F(AvroEncoderTest, ShiftMovesDateTimesAndRewritesItsColumn) {
     Why why = Why::kUnreadable;
   };
   const Case cases[] = {
-      {"date-times move", TableBuilder(1).DateTime("t", {-2000}, "yyyy-mm-dd").Int32("i", {1}), {3000}, "02 02"},
+      {"date-times move",
+       TableBuilder(1).DateTime("t", {-2000}, "yyyy-mm-dd").Int32("i", {1}),
+       {3000},
+       "02 02"},
       {"nulls stay", TableBuilder(1).DateTime("t", {_null_value_bigint}, "yyyy-mm-dd"), {3000}, "00"},
-      {"past int64", TableBuilder(1).DateTime("t", {INT64_MAX - 5}, "yyyy-mm-dd"), {6}, "!0", Why::kTimeRange},
+      {"past int64",
+       TableBuilder(1).DateTime("t", {INT64_MAX - 5}, "yyyy-mm-dd"),
+       {6},
+       "!0",
+       Why::kTimeRange},
       {"int", TableBuilder(1).Int32("a", {1}).Int32("e", {5}), {0, 1, "-3"}, "02 05"},
       {"big int in a union", TableBuilder(2).Int64("e", {5, _null_value_bigint}), {0, 0, "64"}, "02 80 01"},
       {"float", TableBuilder(1).Float("e", {5}), {0, 0, "1.5"}, "00 00 c0 3f"},
       {"big float", TableBuilder(1).Double("e", {5}), {0, 0, "-2"}, "00 00 00 00 00 00 00 c0"},
-      {"text", TableBuilder(1).Text("e", {"old"}), {0, 0, "2024-01-31T12:00:00Z"},
+      {"text",
+       TableBuilder(1).Text("e", {"old"}),
+       {0, 0, "2024-01-31T12:00:00Z"},
        "28 " + Hex("2024-01-31T12:00:00Z")},
       {"int out of range", TableBuilder(1).Int32("e", {5}), {0, 0, "2147483648"}, "!0", Why::kShiftText},
       {"not a number", TableBuilder(1).Int64("e", {5}), {0, 0, "12x"}, "!0", Why::kShiftText},

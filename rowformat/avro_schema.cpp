@@ -16,8 +16,12 @@ namespace RowFormat {
 
 namespace {
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 AvroType AvroTypeOf(ColumnCells::Kind kind) {
   switch (kind) {
@@ -142,8 +146,8 @@ std::string ToAvroName(std::string_view name) {
 std::string DescribeAvroSchemaError(const AvroSchemaError& error) {
   switch (error.kind) {
     case AvroSchemaError::Kind::kSameName:
-      return "columns '" + error.first + "' and '" + error.second + "' both become the Avro field '" + error.name +
-             "'";
+      return "columns '" + error.first + "' and '" + error.second + "' both become the Avro field '" +
+             error.name + "'";
     case AvroSchemaError::Kind::kRecordName:
       return "the record name '" + error.name + "' is not an Avro name ([A-Za-z_][A-Za-z0-9_]*)";
     case AvroSchemaError::Kind::kNamespace:
@@ -167,8 +171,8 @@ AvroSchemaResult DeriveAvroSchema(const MiniFrad& table, const AvroSchemaOptions
   schema.nameSpace = options.nameSpace;
   schema.timeUnit = options.timeUnit;
 
-  const size_t columns = std::min({static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)), table.ColNames.size(),
-                                   table.ColTypes.size()});
+  const size_t columns = std::min({static_cast<size_t>(std::max<int64_t>(table.NbCols, 0)),
+                                   table.ColNames.size(), table.ColTypes.size()});
   const long rows = table.cTile != nullptr ? static_cast<long>(table.NbRows) : 0;
   std::unordered_map<std::string, size_t> columnOfName;
   for (size_t c = 0; c < columns; ++c) {

@@ -37,8 +37,8 @@ enum class AvroType : unsigned char {
 enum class AvroTimeUnit : unsigned char { kMicros, kMillis };
 
 struct AvroField {
-  std::string name;     // a valid Avro name
-  std::string doc;      // the column's own name when it was not a valid Avro name, else empty
+  std::string name;  // a valid Avro name
+  std::string doc;   // the column's own name when it was not a valid Avro name, else empty
   AvroType type = AvroType::kNull;
   bool nullable = false;  // ["null", type]: the column holds a null
 };
@@ -59,9 +59,9 @@ struct AvroSchemaOptions {
 // Why a table has no schema: the facts, for the caller to word.
 struct AvroSchemaError {
   enum class Kind {
-    kSameName,   // columns `first` and `second` both became the field `name`
-    kRecordName, // the record name given, `name`, is not a valid Avro name
-    kNamespace,  // the namespace given, `name`, is not dot-separated valid Avro names
+    kSameName,    // columns `first` and `second` both became the field `name`
+    kRecordName,  // the record name given, `name`, is not a valid Avro name
+    kNamespace,   // the namespace given, `name`, is not dot-separated valid Avro names
   };
   Kind kind = Kind::kSameName;
   std::string first;

@@ -124,7 +124,8 @@ TEST_F(AvroSchemaTest, AColumnHoldingANullIsAUnionWithNull) {
       {"float nan is a value", TableBuilder(2).Float("v", {1, std::nanf("")}), R"("float")"},
       {"big float", TableBuilder(2).Double("v", {doubleNull, 1}), R"(["null","double"],"default":null)"},
       {"big float inf is a value", TableBuilder(1).Double("v", {INFINITY}), R"("double")"},
-      {"null text", TableBuilder(2).Text("v", {"a", TableBuilder::NullText()}), R"(["null","string"],"default":null)"},
+      {"null text", TableBuilder(2).Text("v", {"a", TableBuilder::NullText()}),
+       R"(["null","string"],"default":null)"},
       {"empty text is a value", TableBuilder(2).Text("v", {"a", ""}), R"("string")"},
       {"date-time", TableBuilder(2).DateTime("v", {0, _null_value_bigint}, "yyyy-mm-dd"),
        R"(["null",{"type":"long","logicalType":"timestamp-micros"}],"default":null)"},
@@ -132,12 +133,14 @@ TEST_F(AvroSchemaTest, AColumnHoldingANullIsAUnionWithNull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Json(c.table), R"({"type":"record","name":"table","fields":[{"name":"v","type":)" + c.type + "}]}");
+    EXPECT_EQ(Json(c.table),
+              R"({"type":"record","name":"table","fields":[{"name":"v","type":)" + c.type + "}]}");
   }
 }
 
 TEST_F(AvroSchemaTest, FieldsInColumnOrderWithNamespaceAndMillis) {
-  const TableBuilder b = TableBuilder(1).Text("name", {"x"}).DateTime("at", {0}, "yyyy-mm-dd").Int32("n", {1});
+  const TableBuilder b =
+      TableBuilder(1).Text("name", {"x"}).DateTime("at", {0}, "yyyy-mm-dd").Int32("n", {1});
   EXPECT_EQ(Json(b, {"Row", "com.example.rows", RowFormat::AvroTimeUnit::kMillis}),
             R"({"type":"record","name":"Row","namespace":"com.example.rows","fields":[)"
             R"({"name":"name","type":"string"},)"
@@ -158,9 +161,9 @@ TEST_F(AvroSchemaTest, NamesAreMadeValid) {
       {"1st", "_1st"},
       {"9", "_9"},
       {"", "_"},
-      {"caf\xC3\xA9", "caf_"},          // one character, one '_'
+      {"caf\xC3\xA9", "caf_"},  // one character, one '_'
       {"\xE4\xB8\xAD\xF0\x9F\x98\x80", "__"},
-      {"a\xFF\xFE", "a__"},             // bytes that are no UTF-8: one '_' each
+      {"a\xFF\xFE", "a__"},  // bytes that are no UTF-8: one '_' each
       {"x\"y\\", "x_y_"},
   };
   for (const Case& c : cases) {
@@ -183,14 +186,17 @@ TEST_F(AvroSchemaTest, RecordNameAndNamespace) {
   EXPECT_EQ(Json(b, {}, "my table"), R"({"type":"record","name":"my_table")" + fields);
   EXPECT_EQ(Json(b, {}, "2024 sales"), R"({"type":"record","name":"_2024_sales")" + fields);
   EXPECT_EQ(Json(b, {.name = "Given"}, "my table"), R"({"type":"record","name":"Given")" + fields);
-  EXPECT_EQ(Json(b, {.nameSpace = "a.b_2"}), R"({"type":"record","name":"table","namespace":"a.b_2")" + fields);
+  EXPECT_EQ(Json(b, {.nameSpace = "a.b_2"}),
+            R"({"type":"record","name":"table","namespace":"a.b_2")" + fields);
   for (const char* bad : {"1x", "a b", "a.b"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(Json(b, {.name = bad}), "!the record name '" + std::string(bad) + "' is not an Avro name ([A-Za-z_][A-Za-z0-9_]*)");
+    EXPECT_EQ(Json(b, {.name = bad}),
+              "!the record name '" + std::string(bad) + "' is not an Avro name ([A-Za-z_][A-Za-z0-9_]*)");
   }
   for (const char* bad : {"a..b", ".a", "a.", "a.1b", "a-b"}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(Json(b, {.nameSpace = bad}), "!the namespace '" + std::string(bad) + "' is not Avro names joined by dots");
+    EXPECT_EQ(Json(b, {.nameSpace = bad}),
+              "!the namespace '" + std::string(bad) + "' is not Avro names joined by dots");
   }
 }
 
@@ -202,7 +208,8 @@ TEST_F(AvroSchemaTest, TwoColumnsBecomingOneNameIsAnError) {
   const Case cases[] = {
       {TableBuilder(1).Int32("a b", {1}).Int32("x", {1}).Int32("a_b", {2}),
        {AvroSchemaError::Kind::kSameName, "a b", "a_b", "a_b"}},
-      {TableBuilder(1).Int32("1", {1}).Text("_1", {"x"}), {AvroSchemaError::Kind::kSameName, "1", "_1", "_1"}},
+      {TableBuilder(1).Int32("1", {1}).Text("_1", {"x"}),
+       {AvroSchemaError::Kind::kSameName, "1", "_1", "_1"}},
       {TableBuilder(1).Int32("v", {1}).Int32("v", {2}), {AvroSchemaError::Kind::kSameName, "v", "v", "v"}},
   };
   for (const Case& c : cases) {
