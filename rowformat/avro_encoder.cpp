@@ -55,6 +55,22 @@ bool ReadNumber(std::string_view text, Number& value) {
 
 }  // namespace
 
+const char* AvroEncodeFailureReason(AvroEncodeFailure::Why why) {
+  switch (why) {
+    case AvroEncodeFailure::Why::kUnreadable:
+      return "the cell cannot be read";
+    case AvroEncodeFailure::Why::kNotUtf8:
+      return "the text is not valid UTF-8, which an Avro string must be";
+    case AvroEncodeFailure::Why::kNullInPlain:
+      return "a null where the Avro schema holds none";
+    case AvroEncodeFailure::Why::kShiftText:
+      return "the shifted cell does not read as the column's type";
+    case AvroEncodeFailure::Why::kTimeRange:
+      return "the shifted date-time lies outside the range of nanoseconds since 1970";
+  }
+  return "";
+}
+
 AvroEncoder::AvroEncoder(const MiniFrad& table, const AvroSchema& schema)
     : rows_(table.cTile != nullptr ? static_cast<long>(table.NbRows) : 0),
       nsPerUnit_(schema.timeUnit == AvroTimeUnit::kMillis ? 1000000 : 1000) {

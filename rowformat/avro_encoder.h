@@ -37,6 +37,9 @@ struct AvroEncodeFailure {
   Why why = Why::kUnreadable;
 };
 
+// What `why` means, for a caller's message about the row and column.
+const char* AvroEncodeFailureReason(AvroEncodeFailure::Why why);
+
 // Encodes the rows of one table under `schema`, which must have been derived from that table
 // (DeriveAvroSchema); how each column is read and written is found once, when the encoder is
 // made. Make a new encoder after the table's columns or storage change; the table must outlive

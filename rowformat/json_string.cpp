@@ -31,8 +31,7 @@ char* WriteJsonString(char* out, std::string_view text) {
     size_t end = i;
     for (; end + 8 <= text.size(); end += 8) {
       const uint64_t word = LoadWord(text.data() + end);
-      if ((MatchingBelow(word, 0x20) | MatchingHigh(word) | MatchingByte(word, '"') |
-           MatchingByte(word, '\\')) != 0)
+      if ((MatchingBelow(word, 0x20) | MatchingHigh(word) | MatchingByte(word, '"') | MatchingByte(word, '\\')) != 0)
         break;
     }
     while (end < text.size() && kPlain[static_cast<unsigned char>(text[end])]) ++end;
