@@ -80,6 +80,7 @@ AvroEncoder::AvroEncoder(const MiniFrad& table, const AvroSchema& schema)
   for (size_t c = 0; c < columns; ++c) {
     columns_.push_back(
         {ColumnCells(table, static_cast<long>(c)), schema.fields[c].type, schema.fields[c].nullable});
+    anyStored_ = anyStored_ || columns_.back().cells.CellKind() != ColumnCells::Kind::kNone;
   }
 }
 
@@ -88,7 +89,8 @@ bool AvroEncoder::Encode(long row, std::string& out, const CellShift& shift,
   const size_t start = out.size();
   AvroEncodeFailure::Why why = AvroEncodeFailure::Why::kUnreadable;
   size_t col = 0;
-  bool written = row >= 0 && row < rows_;
+  // As CellReader reads them, columns without storage hold nulls in every row.
+  bool written = !anyStored_ || (row >= 0 && row < rows_);
   for (; written && col < columns_.size(); ++col) written = PutCell(col, row, shift, out, why);
   if (written) return true;
   out.resize(start);

@@ -67,8 +67,9 @@ class AvroEncoder {
   bool PutShiftText(const Column& column, std::string_view text, std::string& out,
                     AvroEncodeFailure::Why& why) const;
 
-  long rows_;
-  int64_t nsPerUnit_;  // nanoseconds in one unit of a timestamp
+  long rows_;               // rows whose stored cells can be read
+  bool anyStored_ = false;  // a column has cells (the others are null in any row)
+  int64_t nsPerUnit_;       // nanoseconds in one unit of a timestamp
   std::vector<Column> columns_;
 };
 
