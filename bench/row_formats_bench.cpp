@@ -1,5 +1,5 @@
 // The payload encoders of vorla stream and export, per row of the shared mixed table: the row
-// message, strict JSON and a CSV record, in the same run, each reusing its output string as
+// message, strict JSON, a CSV record and the Avro binary, in the same run, each reusing its output string as
 // the stream command does. The row message encoder called directly shows what choosing the
 // format at run time costs; rows encoded together show what writing a batch column by column
 // gains.
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "bench/mixed_table.h"
+#include "rowformat/avro_encoder.h"
+#include "rowformat/avro_schema.h"
 #include "rowformat/message_encoder.h"
 #include "rowformat/row_encoder.h"
 
@@ -35,6 +37,27 @@ void BM_RowEncoder(benchmark::State& state, RowFormat::Format format) {
 BENCHMARK_CAPTURE(BM_RowEncoder, messages, RowFormat::Format::kMessages);
 BENCHMARK_CAPTURE(BM_RowEncoder, json, RowFormat::Format::kJson);
 BENCHMARK_CAPTURE(BM_RowEncoder, csv, RowFormat::Format::kCsv);
+
+// The Avro binary of each row under the table's derived schema, appended to a cleared string.
+void BM_AvroRowEncoder(benchmark::State& state) {
+  if (!Table().loaded) return state.SkipWithError("table did not load");
+  const RowFormat::AvroSchemaResult derived = RowFormat::DeriveAvroSchema(Table().table);
+  if (!derived.schema) return state.SkipWithError("no Avro schema");
+  const RowFormat::AvroEncoder encoder(Table().table, *derived.schema);
+  std::string out;
+  long row = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    out.clear();
+    if (!encoder.Encode(row, out)) return state.SkipWithError("a row did not encode");
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    row = row + 1 < kRows ? row + 1 : 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_AvroRowEncoder);
 
 void BM_RowMessageEncoderDirect(benchmark::State& state) {
   if (!Table().loaded) return state.SkipWithError("table did not load");
